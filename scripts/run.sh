@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Visa Orlisk on the demo bench.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" normal
+app="$root/build/normal/app/visa-orlisk"
+if [ ! -x "$app" ]; then
+  echo "Built everything in build/normal. The application (build/normal/app/visa-orlisk)"
+  echo "is not part of this build yet; once it is, this command starts it on the demo bench."
+  exit 0
+fi
+export TOLVEX_VISA_CONFIG="${TOLVEX_VISA_CONFIG:-$root/data/demo/visa.json}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found. Run it under Xvfb:  xvfb-run -a $0" >&2
+  exit 1
+fi
+exec "$app" "$@"
