@@ -33,7 +33,7 @@ function(vo_test_dir name)
   file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   add_executable(${name} ${srcs} ${extra})
   target_link_libraries(${name} PRIVATE vo_test_main ${ARG_DEPS} GTest::gmock GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        DISCOVERY_TIMEOUT 60)
 endfunction()

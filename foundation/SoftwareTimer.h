@@ -1,0 +1,44 @@
+// Tolvex::SoftwareTimer: a worker thread that raises a notification once per
+// period while it is enabled. The tick goes through a thunked handler, so the
+// bound callback runs on the GUI thread. Construct it on the GUI thread.
+#pragma once
+
+#include "foundation/Event.h"
+#include "foundation/Mutex.h"
+#include "foundation/Thread.h"
+#include "foundation/ThunkedEventHandler.h"
+
+#include <atomic>
+
+namespace Tolvex {
+
+class SoftwareTimer : public Thread {
+public:
+    // With skipFirst, the first period that elapses while enabled raises
+    // nothing. The timer is disabled, with a period of 1000 ms, and its
+    // thread runs.
+    explicit SoftwareTimer(bool skipFirst);
+    ~SoftwareTimer() override;
+
+    // Milliseconds; takes effect at the next wait. Periods below 1 ms wait
+    // 1 ms.
+    void SetPeriod(int milliseconds);
+    int Period() const;
+    // A disabled timer looks at the flag every millisecond, so it ticks one
+    // period after the first wait that follows enabling.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const;
+
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> tick;
+
+protected:
+    void Execute() override;
+
+private:
+    std::atomic<int> period_{1000};
+    std::atomic<bool> enabled_{false};
+    mutable Mutex lock_;
+    bool skipNext_; // timer thread only
+};
+
+} // namespace Tolvex
