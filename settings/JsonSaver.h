@@ -1,0 +1,43 @@
+// Settings kept in a JSON file, by default beside the executable, and
+// name/value access to single values of its document by key path.
+#pragma once
+
+#include "settings/IniSettingsStore.h"
+#include "settings/JsonFile.h"
+
+#include <memory>
+#include <string>
+
+namespace Tolvex {
+
+class JsonSaver : public IniSettingsStore {
+public:
+    JsonSaver(const std::string& fileName, bool useExecutableDirectory, bool saveOnDestroy);
+    ~JsonSaver() override;
+
+    void Load();
+    void Save();
+
+    // The value at a key path as text: empty when absent, a string's own
+    // text, the JSON text of anything else. "." gives the whole document.
+    // Missing objects on the path are created. Poco::SyntaxException
+    // "Expected a JSON object" / "Expected a JSON array" when the path runs
+    // through a value of another kind.
+    std::string GetValue(const std::string& path);
+    // Applies a request {"name": <key path>, "value": <value>}: stores the
+    // value's text as a JSON string at the path; the name "." replaces the
+    // whole document when the value parses to an object. An empty name or
+    // value changes nothing. Parser and path errors propagate.
+    void SetNameValue(const std::string& request);
+
+    JsonFile& File() { return *file_; }
+    const std::string& Directory() const { return directory_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::unique_ptr<JsonFile> file_;
+    std::string directory_;
+    std::string name_;
+};
+
+} // namespace Tolvex

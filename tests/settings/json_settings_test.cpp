@@ -1,0 +1,300 @@
+#include "foundation/Trace.h"
+#include "platform/os/Os.h"
+#include "settings/IniSetting.h"
+#include "settings/JsonSaver.h"
+#include "platform/registry/TempRegistryFolder.h"
+
+#include <Poco/Exception.h>
+#include <Poco/JSON/JSONException.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using Tolvex::JsonFile;
+using Tolvex::JsonProtocol;
+using Tolvex::JsonSaver;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Lets the level-5 trace through and collects what it writes.
+class TraceLines {
+public:
+    TraceLines() : level_(Tolvex::GlobalTraceLevel())
+    {
+        Tolvex::SetGlobalTraceLevel(5);
+        previous_ = Platform::SetDebugSink([this](const std::string& line) {
+            std::lock_guard<std::mutex> guard(lock_);
+            lines_.push_back(line);
+        });
+    }
+    ~TraceLines()
+    {
+        Platform::SetDebugSink(previous_);
+        Tolvex::SetGlobalTraceLevel(static_cast<int>(level_));
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return lines_;
+    }
+
+private:
+    std::uint32_t level_;
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+    Platform::DebugSink previous_;
+};
+
+std::string compact(JsonProtocol& json)
+{
+    std::ostringstream out;
+    json.Document()->stringify(out);
+    return out.str();
+}
+
+TEST(JsonProtocol, TypedValuesBecomeTheDocumentedJsonKinds)
+{
+    JsonProtocol json;
+    json.WriteUInt("Mask", 5);
+    json.WriteInt("Count", 5);
+    json.WriteBool("On", true);
+    json.WriteDouble("Rate", 2.5);
+    json.WriteInt64("Big", -9000000000LL);
+    json.WriteUInt64("Huge", 18000000000000000000ULL);
+    json.WriteString("Name", "x");
+    json.WriteFloat("Level", 0.5f);
+    EXPECT_EQ("{\"Big\":\"-9000000000\",\"Count\":5,\"Huge\":\"18000000000000000000\",\"Level\":0.5,"
+              "\"Mask\":\"5\",\"Name\":\"x\",\"On\":true,\"Rate\":2.5}",
+              compact(json));
+    EXPECT_EQ(5u, json.ReadUInt("Mask", 0));
+    EXPECT_EQ(5, json.ReadInt("Count", 0));
+    EXPECT_TRUE(json.ReadBool("On", false));
+    EXPECT_EQ(2.5, json.ReadReal("Rate", 0));
+    EXPECT_EQ(-9000000000LL, json.ReadInt64("Big", 0));
+    EXPECT_EQ(18000000000000000000ULL, json.ReadUInt64("Huge", 0));
+    EXPECT_EQ(0.5f, json.ReadFloat("Level", 0));
+    EXPECT_EQ("dflt", json.ReadString("Missing", "dflt"));
+    EXPECT_EQ(7, json.ReadInt("Missing", 7));
+    EXPECT_THROW(json.ReadInt("Name", 0), Poco::Exception); // a value that does not convert
+
+    // A setting's section is not part of the key.
+    std::string host = "lab";
+    Tolvex::IniSetting<std::string, const char*> setting("Net", "Host", &host, "");
+    setting.Save(json);
+    EXPECT_EQ("lab", json.ReadString("Host", ""));
+}
+
+TEST(JsonProtocol, ListsAndArrays)
+{
+    JsonProtocol json;
+    Tolvex::StringList list;
+    list.Add("a");
+    list.Add("b");
+    json.WriteStringList("K", list, true);
+    EXPECT_EQ("{\"K\":{\"Data\":[\"a\",\"b\"],\"Size\":2}}", compact(json));
+    Tolvex::StringList read;
+    read.Add("stale");
+    EXPECT_EQ(2u, json.ReadStringList("K", read, false));
+    ASSERT_EQ(2u, read.Count());
+    EXPECT_EQ("b", read.At(1));
+
+    // A shorter list reads back as written; a "Size" beyond the data is not trusted.
+    Tolvex::StringList one;
+    one.Add("only");
+    json.WriteStringList("K", one, false);
+    EXPECT_EQ(1u, json.ReadStringList("K", read, false));
+    json.WriteInt("K.Size", 2000000000);
+    EXPECT_EQ(2u, json.ReadStringList("K", read, false));
+
+    json.WriteIntArray("I", {1, 2, 3, 4, 5});
+    std::vector<std::int32_t> three(3, 0);
+    EXPECT_EQ(3u, json.ReadIntArray("I", three));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3}), three);
+    std::vector<std::int32_t> none;
+    EXPECT_EQ(0u, json.ReadIntArray("I", none));
+    EXPECT_TRUE(none.empty());
+    std::vector<std::int32_t> longer(7, -1);
+    EXPECT_EQ(7u, json.ReadIntArray("I", longer));
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2, 3, 4, 5, -1, -1}), longer);
+
+    json.WriteBoolArray("B", {1, 0});
+    std::vector<std::uint8_t> flags(2, 9);
+    EXPECT_EQ(2u, json.ReadBoolArray("B", flags));
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 0}), flags);
+    json.WriteFloatArray("F", {0.25f});
+    json.WriteDoubleArray("D", {0.125, 8.0});
+    std::vector<float> floats(1);
+    std::vector<double> doubles(2);
+    json.ReadFloatArray("F", floats);
+    json.ReadDoubleArray("D", doubles);
+    EXPECT_EQ(0.25f, floats[0]);
+    EXPECT_EQ((std::vector<double>{0.125, 8.0}), doubles);
+
+    json.WriteStringArray("S", {"x", "", "z"});
+    std::vector<std::string> texts{"kept"};
+    json.ReadStringArray("S", texts);
+    EXPECT_EQ((std::vector<std::string>{"kept", "x", "", "z"}), texts);
+}
+
+class JsonFiles : public ::testing::Test {
+protected:
+    TestSupport::TempFolder folder_;
+};
+
+TEST_F(JsonFiles, UnreadableDocumentsAreTracedAndLeaveTheDocumentEmpty)
+{
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"{\"a\": 1,", "unexpected end of text"},
+        {"[1, 2]", "Expected a JSON object"},
+        {"\"text\"", ""}, // the parser itself refuses a bare text
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder_.File("bad.json");
+        writeFile(path, c.text);
+        TraceLines trace;
+        JsonFile file(path, false, 100000, false);
+        EXPECT_EQ("{}", compact(file)) << c.text;
+        ASSERT_EQ(1u, trace.Lines().size()) << c.text;
+        EXPECT_EQ(0u, trace.Lines()[0].find("JSON Syntax is invalid. -- ")) << trace.Lines()[0];
+        EXPECT_NE(std::string::npos, trace.Lines()[0].find(c.reason)) << trace.Lines()[0];
+    }
+    JsonFile missing(folder_.File("missing.json"), false, 100000, false);
+    EXPECT_EQ("{}", compact(missing));
+}
+
+TEST_F(JsonFiles, SaverWritesItsDocumentAndReadsItBack)
+{
+    const std::string path = folder_.File("settings.json");
+    unsigned int mask = 0;
+    {
+        JsonSaver saver(path, false, true);
+        saver.Add(Tolvex::IniSetting<unsigned int, int>("", "Mask", &mask, 5));
+        saver.Load();
+        EXPECT_EQ(5u, mask);
+        mask = 63;
+        saver.Save();
+        EXPECT_EQ("{\n  \"Mask\": \"63\"\n}", readFile(path));
+        saver.SetNameValue("{\"name\":\"Extra.Value\",\"value\":1}");
+    } // save-on-destroy writes the document once more
+    JsonSaver again(path, false, false);
+    again.Add(Tolvex::IniSetting<unsigned int, int>("", "Mask", &mask, 5));
+    mask = 0;
+    again.Load();
+    EXPECT_EQ(63u, mask);
+    EXPECT_EQ("1", again.GetValue("Extra.Value"));
+}
+
+class JsonNameValue : public JsonFiles {
+protected:
+    void SetUp() override
+    {
+        writeFile(folder_.File("doc.json"), "{\"a\": {\"b\": \"x\"}, \"n\": 3, \"list\": [1, {\"k\": \"v\"}]}");
+        saver_.reset(new JsonSaver(folder_.File("doc.json"), false, false));
+    }
+    std::unique_ptr<JsonSaver> saver_;
+};
+
+TEST_F(JsonNameValue, GetValueReadsTextsAndCreatesMissingObjects)
+{
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"a.b", "x"}, {"a", "{\n  \"b\": \"x\"\n}"}, {"a.c", ""}, {"n", "3"}, {"list[1].k", "v"}, {"missing", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, saver_->GetValue(c.path)) << c.path;
+
+    EXPECT_EQ("{\n  \"a\": {\n    \"b\": \"x\"\n  },\n  \"list\": [\n    1,\n    {\n      \"k\": \"v\"\n"
+              "    }\n  ],\n  \"n\": 3\n}",
+              saver_->GetValue("."));
+
+    EXPECT_EQ("", saver_->GetValue("p.q"));
+    EXPECT_EQ("{\n}", saver_->GetValue("p")); // the walk left an empty object behind
+}
+
+TEST_F(JsonNameValue, PathsThroughOtherKindsAreSyntaxErrors)
+{
+    struct Case {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {"a.b.c", "Expected a JSON object"},  // a.b is a string
+        {"n.x", "Expected a JSON object"},    // n is a number
+        {"a[0].x", "Expected a JSON array"},  // a is an object
+        {"list[0].x", "Expected a JSON object"}, // element 0 is a number
+        {"list[x].y", "Expected an array index"},
+    };
+    for (const auto& c : cases) {
+        try {
+            saver_->GetValue(c.path);
+            ADD_FAILURE() << c.path << " did not throw";
+        } catch (const Poco::SyntaxException& error) {
+            EXPECT_NE(std::string::npos, error.message().find(c.message)) << c.path << ": " << error.message();
+        }
+        EXPECT_THROW(saver_->SetNameValue(std::string("{\"name\":\"") + c.path + "\",\"value\":\"v\"}"),
+                     Poco::SyntaxException)
+            << c.path;
+    }
+}
+
+TEST_F(JsonNameValue, RequestsStoreTextsOrReplaceTheDocument)
+{
+    saver_->SetNameValue("{\"name\":\"a.b\",\"value\":5}");
+    EXPECT_EQ("5", saver_->GetValue("a.b"));
+    EXPECT_TRUE(saver_->File().Document()->getObject("a")->get("b").isString());
+
+    // Arrays on the path are created as the configuration would read them.
+    saver_->SetNameValue("{\"name\":\"arr[2].x\",\"value\":\"v\"}");
+    EXPECT_EQ("v", saver_->File().Configuration().getString("arr[2].x"));
+
+    // The last name is literal, brackets included.
+    saver_->SetNameValue("{\"name\":\"list[0]\",\"value\":\"literal\"}");
+    EXPECT_EQ("literal", saver_->File().Document()->getValue<std::string>("list[0]"));
+    EXPECT_TRUE(saver_->File().Document()->isArray("list"));
+
+    const std::string before = saver_->GetValue(".");
+    const char* const unchanged[] = {
+        "{\"name\":\"a.b\",\"value\":\"\"}",
+        "{\"name\":\"a.b\"}",
+        "{\"value\":\"v\"}",
+        "{\"name\":\".\",\"value\":\"[1,2]\"}",
+        "{\"name\":\"\",\"value\":\"v\"}",
+    };
+    for (const char* request : unchanged) {
+        saver_->SetNameValue(request);
+        EXPECT_EQ(before, saver_->GetValue(".")) << request;
+    }
+    EXPECT_THROW(saver_->SetNameValue("{\"name\": "), Poco::JSON::JSONException);
+    EXPECT_THROW(saver_->SetNameValue("{\"name\":\".\",\"value\":\"{broken\"}"), Poco::JSON::JSONException);
+    EXPECT_THROW(saver_->SetNameValue("\"just text\""), Poco::Exception);
+    EXPECT_EQ(before, saver_->GetValue("."));
+
+    saver_->SetNameValue("{\"name\":\".\",\"value\":\"{\\\"fresh\\\": true}\"}");
+    EXPECT_EQ("{\n  \"fresh\": true\n}", saver_->GetValue("."));
+    EXPECT_TRUE(saver_->File().Configuration().getBool("fresh"));
+}
+
+} // namespace
