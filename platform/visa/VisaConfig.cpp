@@ -1,0 +1,110 @@
+#include "platform/visa/VisaConfig.h"
+
+#include "platform/visa/BenchParser.h"
+
+#include <Poco/Exception.h>
+#include <Poco/File.h>
+#include <Poco/FileStream.h>
+#include <Poco/JSON/Object.h>
+#include <Poco/JSON/ParseHandler.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Path.h>
+#include <Poco/StreamCopier.h>
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Visa {
+
+std::string VisaConfig::DefaultPath()
+{
+    const char* env = std::getenv("TOLVEX_VISA_CONFIG");
+    if (env != nullptr && *env != '\0')
+        return env;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
+        result->pw_dir == nullptr || *result->pw_dir == '\0')
+        return std::string();
+    return std::string(result->pw_dir) + "/.config/tolvex/visa.json";
+}
+
+bool VisaConfig::Load(const std::string& path, VisaConfig& config, std::string& error)
+{
+    config = VisaConfig();
+    if (path.empty())
+        return true;
+    std::string text;
+    try {
+        Poco::File file(path);
+        if (!file.exists())
+            return true;
+        if (!file.isFile()) {
+            error = path + ": not a file";
+            return false;
+        }
+        Poco::FileInputStream in(path);
+        Poco::StreamCopier::copyToString(in, text);
+    } catch (const Poco::Exception& e) {
+        error = path + ": can't be read: " + e.displayText();
+        return false;
+    }
+    Poco::Dynamic::Var root;
+    try {
+        Poco::JSON::Parser parser(new Poco::JSON::ParseHandler(true));
+        root = parser.parse(text);
+    } catch (const Poco::Exception& e) {
+        error = path + ": " + LocateJsonSyntaxError(text) + ": JSON syntax error: " + e.message();
+        return false;
+    }
+    if (root.type() != typeid(Poco::JSON::Object::Ptr)) {
+        error = path + ": top level: expected an object";
+        return false;
+    }
+    auto o = root.extract<Poco::JSON::Object::Ptr>();
+    VisaConfig c;
+    c.file = path;
+    const std::string dir = Poco::Path(path).absolute().parent().toString();
+    for (const auto& key : o->getNames()) {
+        const auto v = o->get(key);
+        if (key != "backend" && key != "libraryPath" && key != "bench") {
+            error = path + ": " + key + ": unknown key";
+            return false;
+        }
+        if (!v.isString()) {
+            error = path + ": " + key + ": expected a text";
+            return false;
+        }
+        const std::string s = v.convert<std::string>();
+        if (key == "backend") {
+            if (s == "auto")
+                c.backend = Backend::Auto;
+            else if (s == "library")
+                c.backend = Backend::Library;
+            else if (s == "simulated")
+                c.backend = Backend::Simulated;
+            else {
+                error = path + ": backend: expected \"auto\", \"library\" or \"simulated\", got \"" + s + "\"";
+                return false;
+            }
+        } else if (key == "libraryPath") {
+            // A bare file name is left to the dynamic loader's search.
+            c.libraryPath = (s.find('/') != std::string::npos && Poco::Path(s).isRelative())
+                                ? Poco::Path(dir).resolve(Poco::Path(s)).toString()
+                                : s;
+        } else if (!s.empty()) {
+            c.benchPath = Poco::Path(s).isRelative() ? Poco::Path(dir).resolve(Poco::Path(s)).toString() : s;
+        }
+    }
+    if (c.backend == Backend::Library && c.libraryPath.empty()) {
+        error = path + ": backend \"library\" needs \"libraryPath\"";
+        return false;
+    }
+    config = c;
+    return true;
+}
+
+} // namespace Visa

@@ -1,0 +1,7 @@
+// Pins the process to the simulated backend, whatever the user's own VISA
+// configuration says.
+#include <cstdlib>
+
+namespace {
+const int g_configured = ::setenv("TOLVEX_VISA_CONFIG", VISA_TEST_CONFIG, 1);
+}
