@@ -1,0 +1,43 @@
+// Lets the user choose where and on which interfaces the next discovery
+// looks; accepting raises DiscoveryRequestEvent with the new options.
+#pragma once
+
+#include "foundation/ThunkedEventHandler.h"
+#include "instrument/BusMaskChangeEvent.h"
+#include "instrument/FindQuery.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QListWidget;
+class Ui_VisaDiscoveryDialog;
+
+class VisaDiscoveryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    VisaDiscoveryDialog(QWidget* parent, const FindQuery& options);
+    ~VisaDiscoveryDialog() override;
+
+    VisaDiscoveryDialog(const VisaDiscoveryDialog&) = delete;
+    VisaDiscoveryDialog& operator=(const VisaDiscoveryDialog&) = delete;
+
+    // Shows the options last accepted and runs the dialog modally.
+    int execute();
+
+    // Raised on the GUI thread each time the user accepts, before execute returns.
+    Sylvarn::ThunkedEventHandler<Tolvex::BusMaskChangeEvent> DiscoveryRequestEvent;
+
+private slots:
+    void on_VisaDiscoveryDialog_accepted();
+
+private:
+    // Bit i of the mask follows the check mark of item i, for the six
+    // interface items; returns the number of items.
+    static int readBusMask(const QListWidget* list, std::uint32_t& mask);
+    static void writeBusMask(QListWidget* list, std::uint32_t mask);
+
+    Ui_VisaDiscoveryDialog* ui;
+    FindQuery query;
+};

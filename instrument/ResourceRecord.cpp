@@ -1,0 +1,6 @@
+#include "instrument/ResourceRecord.h"
+
+std::string ResourceRecord::ToString() const
+{
+    return model + " #" + serialNumber + " " + interfaceName;
+}

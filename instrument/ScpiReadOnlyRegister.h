@@ -1,0 +1,36 @@
+// An instrument status register that can only be queried ("*STB?",
+// "STAT:QUES:EVENt?", ...). Every read is one query round trip through the
+// owning connection, so a connection's override of Query is used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Tolvex {
+
+class ScpiBase;
+
+class ScpiReadOnlyRegister {
+public:
+    // The owner is not owned; the command is the complete query, "?" included.
+    ScpiReadOnlyRegister(ScpiBase* owner, const std::string& command);
+    virtual ~ScpiReadOnlyRegister() = default;
+    ScpiReadOnlyRegister(const ScpiReadOnlyRegister&) = delete;
+    ScpiReadOnlyRegister& operator=(const ScpiReadOnlyRegister&) = delete;
+
+    // 0 while the owner is closed, on a time-out and for an answer that is no integer.
+    std::uint32_t Read();
+    bool IsBitSet(int bit);
+    std::uint32_t BitField(int shift, int width);
+
+    const std::string& Command() const { return command_; }
+
+    // A register answer as an unsigned 32-bit value; 0 when it is no integer.
+    static std::uint32_t ParseAnswer(const std::string& answer);
+
+private:
+    ScpiBase* owner_;
+    std::string command_;
+};
+
+} // namespace Tolvex
