@@ -1,0 +1,285 @@
+// visa_bench: what the VISA session costs on top of the bare VISA calls,
+// measured against the simulated backend. Run by hand; prints figures.
+//
+//   visa_bench [section...]     sections: query block (default: all)
+//
+// Each section compares the framework's path with a bare loop of viWrite and
+// viRead on the same simulated instrument, which is the floor no framework
+// can beat. A new section is a function and one line in kSections.
+#include "instrument/ResourceRecord.h"
+#include "instrument/VisaScpi.h"
+#include "platform/visa/SimBench.h"
+#include "platform/visa/VisaLayer.h"
+#include "platform/visa/visa.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kInstrument = "USB0::0x1AB1::0x0588::BENCH1::INSTR";
+constexpr std::uint32_t kBlockBytes = 8u * 1024u * 1024u;
+constexpr int kQueries = 20000;
+constexpr int kWarmUp = 500;
+constexpr int kBlockReads = 25;
+
+// Pins the process to the simulated backend, whatever the user's own VISA
+// configuration says; the backend is chosen at the first VISA call.
+bool UseSimulatedBackend()
+{
+    char folder[] = "/tmp/visa-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return false;
+    const std::string config = std::string(folder) + "/visa.json";
+    std::ofstream(config) << "{ \"backend\": \"simulated\" }\n";
+    ::setenv("TOLVEX_VISA_CONFIG", config.c_str(), 1);
+    const bool simulated = Visa::ActiveBackendKind() == Visa::BackendKind::Simulated;
+    std::remove(config.c_str());
+    ::rmdir(folder);
+    return simulated;
+}
+
+bool LoadBench()
+{
+    const std::string json = std::string(R"({ "resources": [ { "descriptor": ")") + kInstrument +
+                             R"(", "instrument": { "identity": "ACME,BENCH1,SN1,1.0",
+                               "commands": { "BLK?": { "blockBytes": )" +
+                             std::to_string(kBlockBytes) + R"( } } } } ] })";
+    std::string error;
+    if (!Visa::SimBench::LoadText(json, &error)) {
+        std::fprintf(stderr, "visa_bench: bench: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The bare path: one session opened directly, a command written, the answer
+// read into a buffer of the session's size until a read ends otherwise.
+class BareSession {
+public:
+    BareSession() : buffer_(Tolvex::VisaScpi::kReadBufferSize)
+    {
+        viOpenDefaultRM(&manager_);
+        viOpen(manager_, kInstrument, VI_NULL, 500, &session_);
+        viSetAttribute(session_, VI_ATTR_TMO_VALUE, 5000);
+    }
+    ~BareSession() { viClose(manager_); }
+    BareSession(const BareSession&) = delete;
+    BareSession& operator=(const BareSession&) = delete;
+
+    bool IsOpen() const { return session_ != VI_NULL; }
+
+    std::string Query(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        ViUInt32 count = 0;
+        viWrite(session_, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &count);
+        std::string answer;
+        ViStatus status = VI_SUCCESS;
+        do {
+            count = 0;
+            status = viRead(session_, buffer_.data(), static_cast<ViUInt32>(buffer_.size()), &count);
+            answer.append(reinterpret_cast<const char*>(buffer_.data()), count);
+        } while (status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT);
+        return answer;
+    }
+
+private:
+    ViSession manager_ = VI_NULL;
+    ViSession session_ = VI_NULL;
+    std::vector<unsigned char> buffer_;
+};
+
+// The framework's path: a VisaScpi opened on the same instrument.
+std::unique_ptr<Tolvex::VisaScpi> OpenFrameworkSession()
+{
+    auto session = std::make_unique<Tolvex::VisaScpi>();
+    ResourceRecord record;
+    record.resourceName = kInstrument;
+    record.interfaceType = VI_INTF_USB;
+    record.model = "BENCH1";
+    session->SetResources({record});
+    session->SetSelectedIndex(0);
+    session->Open();
+    if (!session->IsOpen())
+        return nullptr;
+    return session;
+}
+
+struct Latencies {
+    double perSecond = 0;
+    double medianUs = 0;
+    double p99Us = 0;
+};
+
+Latencies Summarise(std::vector<double> us, double seconds)
+{
+    std::sort(us.begin(), us.end());
+    Latencies l;
+    l.perSecond = us.size() / seconds;
+    l.medianUs = us[us.size() / 2];
+    l.p99Us = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    return l;
+}
+
+// Times `count` runs of each path. The two alternate in batches, so that a
+// change of the machine's load during the run falls on both alike.
+std::pair<Latencies, Latencies> MeasureBoth(int count, const std::function<void()>& floor,
+                                            const std::function<void()>& framework)
+{
+    for (int i = 0; i < kWarmUp; ++i) {
+        floor();
+        framework();
+    }
+    const int batch = 500;
+    std::vector<double> us[2];
+    double seconds[2] = {0, 0};
+    const std::function<void()>* paths[2] = {&floor, &framework};
+    for (int done = 0; done < count; done += batch) {
+        for (int p = 0; p < 2; ++p) {
+            const auto start = Clock::now();
+            for (int i = 0; i < batch; ++i) {
+                const auto t0 = Clock::now();
+                (*paths[p])();
+                us[p].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+            seconds[p] += std::chrono::duration<double>(Clock::now() - start).count();
+            // The simulated backend keeps a journal of every call; keep it
+            // short so both paths pay the same for it.
+            Visa::SimBench::ClearJournal();
+        }
+    }
+    return {Summarise(us[0], seconds[0]), Summarise(us[1], seconds[1])};
+}
+
+// MiB per second of the median of several block reads of each path, the
+// two alternating.
+std::pair<double, double> BlockThroughput(const std::function<std::size_t()>& floor,
+                                          const std::function<std::size_t()>& framework)
+{
+    floor();
+    framework();
+    std::vector<double> seconds[2];
+    const std::function<std::size_t()>* paths[2] = {&floor, &framework};
+    for (int i = 0; i < kBlockReads; ++i) {
+        for (int p = 0; p < 2; ++p) {
+            const auto t0 = Clock::now();
+            const std::size_t got = (*paths[p])();
+            seconds[p].push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            Visa::SimBench::ClearJournal();
+            if (got < kBlockBytes) {
+                std::fprintf(stderr, "visa_bench: a block read gave %zu bytes\n", got);
+                return {0, 0};
+            }
+        }
+    }
+    double mibPerSecond[2];
+    for (int p = 0; p < 2; ++p) {
+        std::sort(seconds[p].begin(), seconds[p].end());
+        mibPerSecond[p] = (kBlockBytes / (1024.0 * 1024.0)) / seconds[p][seconds[p].size() / 2];
+    }
+    return {mibPerSecond[0], mibPerSecond[1]};
+}
+
+bool QuerySection()
+{
+    BareSession bare;
+    auto session = OpenFrameworkSession();
+    if (!bare.IsOpen() || !session) {
+        std::fprintf(stderr, "visa_bench: the instrument can't be opened\n");
+        return false;
+    }
+    const std::string expected = "ACME,BENCH1,SN1,1.0";
+    bool ok = true;
+    const auto [floor, framework] =
+        MeasureBoth(kQueries, [&] { ok = bare.Query("*IDN?") == expected + "\n" && ok; },
+                    [&] { ok = session->Query("*IDN?") == expected && ok; });
+    if (!ok) {
+        std::fprintf(stderr, "visa_bench: a query gave a wrong answer\n");
+        return false;
+    }
+    std::printf("[query] \"*IDN?\" on an instrument that answers at once, %d queries each\n", kQueries);
+    std::printf("  %-22s %12s %12s %12s\n", "", "queries/s", "median us", "p99 us");
+    std::printf("  %-22s %12.0f %12.1f %12.1f\n", "viWrite + viRead", floor.perSecond, floor.medianUs, floor.p99Us);
+    std::printf("  %-22s %12.0f %12.1f %12.1f\n", "VisaScpi::Query", framework.perSecond, framework.medianUs,
+                framework.p99Us);
+    std::printf("  added per query (median): %.1f us (target: under 50 us)\n\n",
+                framework.medianUs - floor.medianUs);
+    return true;
+}
+
+bool BlockSection()
+{
+    BareSession bare;
+    auto session = OpenFrameworkSession();
+    if (!bare.IsOpen() || !session) {
+        std::fprintf(stderr, "visa_bench: the instrument can't be opened\n");
+        return false;
+    }
+    const auto [floor, framework] = BlockThroughput([&] { return bare.Query("BLK?").size(); },
+                                                    [&] {
+                                                        session->Write("BLK?");
+                                                        return session->ReadRaw().size();
+                                                    });
+    if (floor <= 0 || framework <= 0)
+        return false;
+    std::printf("[block] %u-byte definite-length block, median of %d reads each\n", kBlockBytes, kBlockReads);
+    std::printf("  %-22s %12s\n", "", "MiB/s");
+    std::printf("  %-22s %12.0f\n", "viWrite + viRead", floor);
+    std::printf("  %-22s %12.0f\n", "VisaScpi::ReadRaw", framework);
+    std::printf("  framework / floor: %.0f%% (target: at least 80%%)\n\n", 100.0 * framework / floor);
+    return true;
+}
+
+struct Section {
+    const char* name;
+    bool (*run)();
+};
+
+const Section kSections[] = {
+    {"query", &QuerySection},
+    {"block", &BlockSection},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The session's events deliver through the Qt event loop's thread.
+    QCoreApplication app(argc, argv);
+    if (!UseSimulatedBackend()) {
+        std::fprintf(stderr, "visa_bench: a VISA library is forwarded to; the benchmark needs the simulated bench\n");
+        return 2;
+    }
+    std::vector<std::string> chosen(argv + 1, argv + argc);
+    for (const auto& name : chosen) {
+        if (std::none_of(std::begin(kSections), std::end(kSections), [&](const Section& s) { return name == s.name; })) {
+            std::fprintf(stderr, "visa_bench: unknown section \"%s\"\n", name.c_str());
+            return 2;
+        }
+    }
+    int failures = 0;
+    for (const auto& section : kSections) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), section.name) == chosen.end())
+            continue;
+        Visa::SimBench::Reset();
+        if (!LoadBench())
+            return 1;
+        if (!section.run())
+            ++failures;
+    }
+    Visa::SimBench::Reset();
+    return failures == 0 ? 0 : 1;
+}
