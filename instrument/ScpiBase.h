@@ -141,6 +141,9 @@ public:
 
 protected:
     void SetOpenFlag(bool open) { open_ = open; }
+    // Stores the remote flag without sending "SYST:REM"/"SYST:LOC", for
+    // transports that switch remote by other means (GPIB lines).
+    void SetRemoteFlag(bool remote) { remote_ = remote; }
     Mutex& InstrumentMutex() { return mutex_; }
     Trace& GetTrace() { return trace_; }
     // True on the thread that is inside this connection's ReadRaw (called

@@ -199,18 +199,12 @@ void VisaScpi::SetRemote(bool remote)
 {
     if (SelectedInterfaceType() != VI_INTF_GPIB) {
         ScpiBase::SetRemote(remote);
-        remote_ = remote;
         return;
     }
     // GPIB has lines for it: remote enable with local lockout, or go to
     // local. No SCPI text is sent.
-    remote_ = remote;
+    SetRemoteFlag(remote);
     viGpibControlREN(session_, remote ? VI_GPIB_REN_ASSERT_ADDRESS_LLO : VI_GPIB_REN_ADDRESS_GTL);
-}
-
-bool VisaScpi::IsRemote() const
-{
-    return remote_;
 }
 
 void VisaScpi::SetTimeout(std::int32_t milliseconds)

@@ -95,8 +95,6 @@ public:
     int ReadStatusByte() override;
     // On GPIB through viGpibControlREN (no SCPI text), elsewhere "SYST:REM"/"SYST:LOC".
     void SetRemote(bool remote) override;
-    // The flag given last, also when SetRemote went through GPIB lines.
-    bool IsRemote() const override;
     // Stored, and applied to an open session.
     void SetTimeout(std::int32_t milliseconds) override;
 
@@ -214,9 +212,6 @@ private:
     bool exceptionEventEnabled_ = false;
     bool triggerEventEnabled_ = false;
     bool serviceRequestEventEnabled_ = false;
-    // ScpiBase has no way to store its remote flag without writing the SCPI
-    // text, which a GPIB instrument must not get; the session keeps its own.
-    std::atomic<bool> remote_{true};
 };
 
 } // namespace Tolvex

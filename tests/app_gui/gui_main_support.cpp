@@ -1,7 +1,11 @@
 // Main of the GUI tests: widgets need a QApplication on the main thread.
 #include <QApplication>
+#include <QByteArray>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +18,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "minimal");
-    QApplication app(argc, argv);
+
+    // The application keeps "Settings.ini" in the directory its first
+    // argument names. CTest runs the tests of this binary as parallel
+    // processes, so each process names a folder of its own.
+    QTemporaryDir executableFolder;
+    if (!executableFolder.isValid())
+        return 2;
+    QByteArray executable = executableFolder.filePath(QStringLiteral("test_app_gui")).toLocal8Bit();
+    std::vector<char*> arguments(argv, argv + argc);
+    if (argc > 0)
+        arguments[0] = executable.data();
+    arguments.push_back(nullptr);
+    int count = argc;
+
+    QApplication app(count, arguments.data());
     return RUN_ALL_TESTS();
 }
