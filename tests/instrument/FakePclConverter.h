@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/registry/TempRegistryFolder.h"
+#include "support/TestFiles.h"
 
 #include <Poco/File.h>
 
@@ -18,17 +19,8 @@ namespace pcl_test {
 
 using TestSupport::TempFolder;
 
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Empty when the file can't be read.
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
 inline bool Exists(const std::string& path)
 {

@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "foundation/Trace.h"
 #include "platform/os/Os.h"
 #include "settings/IniSetting.h"
@@ -19,21 +20,10 @@ using Tolvex::JsonFile;
 using Tolvex::JsonProtocol;
 using Tolvex::JsonSaver;
 
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // Lets the level-5 trace through and collects what it writes.
 class TraceLines {
@@ -172,7 +162,7 @@ TEST_F(JsonFiles, UnreadableDocumentsAreTracedAndLeaveTheDocumentEmpty)
     };
     for (const auto& c : cases) {
         const std::string path = folder_.File("bad.json");
-        writeFile(path, c.text);
+        WriteFile(path, c.text);
         TraceLines trace;
         JsonFile file(path, false, 100000, false);
         EXPECT_EQ("{}", compact(file)) << c.text;
@@ -195,7 +185,7 @@ TEST_F(JsonFiles, SaverWritesItsDocumentAndReadsItBack)
         EXPECT_EQ(5u, mask);
         mask = 63;
         saver.Save();
-        EXPECT_EQ("{\n  \"Mask\": \"63\"\n}", readFile(path));
+        EXPECT_EQ("{\n  \"Mask\": \"63\"\n}", ReadFile(path));
         saver.SetNameValue("{\"name\":\"Extra.Value\",\"value\":1}");
     } // save-on-destroy writes the document once more
     JsonSaver again(path, false, false);
@@ -210,7 +200,7 @@ class JsonNameValue : public JsonFiles {
 protected:
     void SetUp() override
     {
-        writeFile(folder_.File("doc.json"), "{\"a\": {\"b\": \"x\"}, \"n\": 3, \"list\": [1, {\"k\": \"v\"}]}");
+        WriteFile(folder_.File("doc.json"), "{\"a\": {\"b\": \"x\"}, \"n\": 3, \"list\": [1, {\"k\": \"v\"}]}");
         saver_.reset(new JsonSaver(folder_.File("doc.json"), false, false));
     }
     std::unique_ptr<JsonSaver> saver_;

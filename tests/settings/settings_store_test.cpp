@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "foundation/CommandLineArguments.h"
 #include "foundation/FileUtils.h"
 #include "platform/os/Os.h"
@@ -23,21 +24,10 @@ using Tolvex::IniSaver;
 using TextSetting = Tolvex::IniSetting<std::string, const char*>;
 using UIntSetting = Tolvex::IniSetting<unsigned int, int>;
 
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
+
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // Collects the trace's debugger output.
 class DebugLines {
@@ -158,7 +148,7 @@ protected:
 TEST_F(IniFiles, SaverKeepsUnboundContentAndWritesOnDestroy)
 {
     const std::string path = folder_.File("app.ini");
-    writeFile(path, "Unbound=1\r\n[Other]\r\nz=2\r\nMask=3\r\n");
+    WriteFile(path, "Unbound=1\r\n[Other]\r\nz=2\r\nMask=3\r\n");
     unsigned int mask = 0;
     {
         IniSaver store(path, false, true);
@@ -167,14 +157,14 @@ TEST_F(IniFiles, SaverKeepsUnboundContentAndWritesOnDestroy)
         EXPECT_EQ(5u, mask); // "Mask" of [Other] is another key
         mask = 6;
         store.Save();
-        EXPECT_EQ("Mask=6\nUnbound=1\n\n[Other]\nMask=3\nz=2\n", readFile(path));
+        EXPECT_EQ("Mask=6\nUnbound=1\n\n[Other]\nMask=3\nz=2\n", ReadFile(path));
         mask = 7; // not saved: the file protocol writes only its stored content
-        writeFile(path, "changed by someone else\n");
+        WriteFile(path, "changed by someone else\n");
     }
-    EXPECT_EQ("Mask=6\nUnbound=1\n\n[Other]\nMask=3\nz=2\n", readFile(path));
+    EXPECT_EQ("Mask=6\nUnbound=1\n\n[Other]\nMask=3\nz=2\n", ReadFile(path));
 
     // Without save-on-destroy nothing is written unless asked.
-    writeFile(path, "Mask=1\n");
+    WriteFile(path, "Mask=1\n");
     {
         IniSaver store(path, false, false);
         store.Add(UIntSetting("", "Mask", &mask, 5));
@@ -182,14 +172,14 @@ TEST_F(IniFiles, SaverKeepsUnboundContentAndWritesOnDestroy)
         EXPECT_EQ(1u, mask);
         mask = 2;
     }
-    EXPECT_EQ("Mask=1\n", readFile(path));
+    EXPECT_EQ("Mask=1\n", ReadFile(path));
 
     // A store without settings still writes what it read.
-    writeFile(path, "b=1\na=2\n");
+    WriteFile(path, "b=1\na=2\n");
     IniSaver empty(path, false, false);
     empty.Load();
     empty.Save();
-    EXPECT_EQ("a=2\nb=1\n", readFile(path));
+    EXPECT_EQ("a=2\nb=1\n", ReadFile(path));
 }
 
 TEST_F(IniFiles, SaveToAndLoadFromOtherFiles)
@@ -204,12 +194,12 @@ TEST_F(IniFiles, SaveToAndLoadFromOtherFiles)
     store.Load();
     mask = 12;
     EXPECT_TRUE(store.SaveTo(copy));
-    EXPECT_EQ("Host\nMask=12\n", readFile(copy));
-    EXPECT_EQ(readFile(copy), readFile(own)); // Save ran first
+    EXPECT_EQ("Host\nMask=12\n", ReadFile(copy));
+    EXPECT_EQ(ReadFile(copy), ReadFile(own)); // Save ran first
     EXPECT_TRUE(store.SaveTo(own));
-    EXPECT_EQ("Host\nMask=12\n", readFile(own));
+    EXPECT_EQ("Host\nMask=12\n", ReadFile(own));
 
-    writeFile(copy, "Host=h\nExtra=1\n");
+    WriteFile(copy, "Host=h\nExtra=1\n");
     EXPECT_TRUE(store.LoadFrom(copy)); // merges: Mask stays, Host is replaced
     EXPECT_EQ(12u, mask);
     EXPECT_EQ("h", host);
@@ -218,7 +208,7 @@ TEST_F(IniFiles, SaveToAndLoadFromOtherFiles)
     EXPECT_FALSE(store.LoadFrom(folder_.File("missing.ini")));
     EXPECT_EQ(12u, mask); // settings still loaded, from the unchanged content
 
-    writeFile(copy, std::string(150000, 'x') + "\nMask=1\n");
+    WriteFile(copy, std::string(150000, 'x') + "\nMask=1\n");
     EXPECT_FALSE(store.LoadFrom(copy)); // an over-long line ends the reading early
     EXPECT_EQ(12u, mask);
 }
@@ -226,7 +216,7 @@ TEST_F(IniFiles, SaveToAndLoadFromOtherFiles)
 TEST_F(IniFiles, FailedWritesAreTracedAndLeaveTheOldFile)
 {
     const std::string path = folder_.File("keep.ini");
-    writeFile(path, "Mask=1\n");
+    WriteFile(path, "Mask=1\n");
     unsigned int mask = 0;
     IniSaver store(path, false, false);
     store.Add(UIntSetting("", "Mask", &mask, 5));
@@ -237,7 +227,7 @@ TEST_F(IniFiles, FailedWritesAreTracedAndLeaveTheOldFile)
     const std::string directory = folder_.File("a-directory");
     std::filesystem::create_directory(directory);
     EXPECT_FALSE(store.SaveTo(directory)); // the own file is written, the directory is not
-    EXPECT_EQ("Mask=2\n", readFile(path));
+    EXPECT_EQ("Mask=2\n", ReadFile(path));
     ASSERT_EQ(1u, debug.Lines().size());
     EXPECT_NE(std::string::npos, debug.Lines()[0].find(directory));
 
@@ -269,7 +259,7 @@ TEST_F(IniFiles, FileLiesBesideTheExecutableOrInTheWorkingDirectory)
         store.Save();
     }
     ASSERT_EQ(0, Tolvex::ChangeDirectory(previous));
-    EXPECT_EQ("Mask=5\n", readFile(folder_.File("bare.ini")));
+    EXPECT_EQ("Mask=5\n", ReadFile(folder_.File("bare.ini")));
 }
 
 } // namespace

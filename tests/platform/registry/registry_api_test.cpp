@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
 #include "TempRegistryFolder.h"
@@ -19,15 +20,10 @@
 
 using namespace Platform;
 
-namespace {
+using TestSupport::ReadFile;
+using TestSupport::WriteFile;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 // Replaces a file the way another process would: new file, then rename.
 void replaceFile(const std::string& path, const std::string& text)
@@ -291,7 +287,7 @@ TEST_F(RegistryApi, EveryValueFormSurvivesTheFileExactly)
         EXPECT_EQ(ERROR_SUCCESS, status) << c.name;
         EXPECT_EQ(c.type, type) << c.name;
     }
-    const std::string text = readFile(folder_.UserFile());
+    const std::string text = ReadFile(folder_.UserFile());
     EXPECT_EQ(0u, text.find("REGEDIT4\n\n[HKEY_CURRENT_USER\\Forms]\n\n[HKEY_CURRENT_USER\\Forms\\Nested Key]\n"
                             "\"Text\"=\"  9600\"\n\"Quotes\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n"
                             "\"WithNul\"=hex(1):61,62,63,00\n"))
@@ -360,7 +356,7 @@ TEST_F(RegistryApi, FilesAreReplacedAtomicallyWithPrivateModes)
 
     // A write that fails halfway leaves the old file and no temporary file,
     // is reported, and the change does not stay in memory either.
-    const std::string old = readFile(folder_.UserFile());
+    const std::string old = ReadFile(folder_.UserFile());
     ReportSink sink;
     SetRegistryWriteFailureForTest(true);
     EXPECT_EQ(ERROR_WRITE_FAULT, SetString(key, "v", "3"));
@@ -369,7 +365,7 @@ TEST_F(RegistryApi, FilesAreReplacedAtomicallyWithPrivateModes)
               RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &notCreated, nullptr));
     EXPECT_EQ(0u, notCreated);
     SetRegistryWriteFailureForTest(false);
-    EXPECT_EQ(old, readFile(folder_.UserFile()));
+    EXPECT_EQ(old, ReadFile(folder_.UserFile()));
     EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}),
               folderEntries(folder_.Path()));
     ASSERT_EQ(2u, sink.Lines().size());
@@ -450,7 +446,7 @@ TEST_F(RegistryApi, UnreadableFilesAreReportedAndNeverOverwritten)
         EXPECT_EQ(ERROR_REGISTRY_CORRUPT,
                   RegCreateKeyExA(HKEY_CURRENT_USER, "B", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
         EXPECT_EQ(ERROR_REGISTRY_CORRUPT, SetString(HKEY_CURRENT_USER, "v", "x"));
-        EXPECT_EQ(text, readFile(folder_.UserFile()));
+        EXPECT_EQ(text, ReadFile(folder_.UserFile()));
     }
     // Mended by hand, the file is read again.
     replaceFile(folder_.UserFile(), "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"ok\"\n");
