@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev qt5-image-formats-plugins
   libpoco-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth libx11-dev
 )
 
 missing=()

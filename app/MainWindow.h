@@ -1,0 +1,97 @@
+// The application's main window: starts every discovery, lists the found
+// instruments in a tree, opens the selected one and runs the command panel,
+// and reports everything in the activity log and the status label.
+//
+// Runs on the GUI thread only; the instrument layer reaches it through events
+// delivered there. While a read is pending the session lets the GUI process
+// its events, so slots may run nested inside a command; every control that
+// could delete, close or reopen the session under that read is disabled for
+// the length of a command.
+#pragma once
+
+#include "app/ApplicationSettings.h"
+#include "foundation/Event.h"
+#include "instrument/BusMaskChangeEvent.h"
+#include "instrument/InstrumentDiscoveryEvent.h"
+#include "instrument/ResourceRecord.h"
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QString>
+
+#include <string>
+
+class QStandardItem;
+class QStandardItemModel;
+class Ui_MainWindow;
+class VisaDiscoveryDialog;
+
+namespace Tolvex {
+class VisaInstrument;
+class VisaScpi;
+} // namespace Tolvex
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+private slots:
+    void on_DiscoverButton_clicked();
+    void on_CommandButton_clicked();
+    void on_QueryButton_clicked();
+    void on_IdButton_clicked();
+    void on_ResetButton_clicked();
+    void on_StatusButton_clicked();
+    void on_InstrumentTree_clicked(const QModelIndex& index);
+    void on_SelfTestButton_clicked();
+    void on_RenderButton_clicked();
+    void on_ClearButton_clicked();
+    void on_tabWidget_currentChanged(int index);
+    void on_actionAbout_triggered();
+    void on_actionExit_triggered();
+
+private:
+    friend class CommandGuard;
+
+    void startDiscovery(Tolvex::BusMaskChangeEvent& request);
+    void onInstrumentDiscovered(Tolvex::InstrumentDiscoveryEvent& event);
+    void onDiscoveryCompleted(Tolvex::ProcessCompletionEvent& event);
+    void onCommandText(Tolvex::ProcessStatusEvent& event);
+    void onResponseText(Tolvex::ProcessStatusEvent& event);
+    void onTimeout(Sylvarn::NotifyEvent& event);
+    void processPendingEvents(Sylvarn::NotifyEvent& event);
+
+    void selectDevice(int index);
+    void refreshDeviceTree();
+    QStandardItem* createDeviceItem(const ResourceRecord& record);
+    void setStatus(const std::string& text);
+    void appendLog(const std::string& text);
+
+    // The session of the current instrument object; null before the first
+    // instrument object exists.
+    Tolvex::VisaScpi* session();
+    // The shared frame of the command actions: status and panel around the
+    // operation, the closing status, and no exception past the slot.
+    template <class Operation>
+    void runCommand(Operation operation);
+    // One line of plain text in the log's current colour; instrument texts
+    // may look like markup and must show as they came.
+    void writeLogLine(const QString& text);
+    void writeColouredLine(const std::string& text, const QColor& colour);
+    // For an exception caught at the edge of a slot or an event callback.
+    void reportError(const char* what);
+    // "ok" when the session is open, otherwise the text that says it is not.
+    std::string closingStatus();
+
+    ApplicationSettings settings;
+    Ui_MainWindow* ui = nullptr;
+    Tolvex::VisaInstrument* instrument = nullptr;
+    VisaDiscoveryDialog* discoveryDialog = nullptr;
+    QStandardItemModel* deviceModel = nullptr;
+};
