@@ -6,9 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh" normal
 app="$root/build/normal/app/visa-orlisk"
 if [ ! -x "$app" ]; then
-  echo "Built everything in build/normal. The application (build/normal/app/visa-orlisk)"
-  echo "is not part of this build yet; once it is, this command starts it on the demo bench."
-  exit 0
+  echo "run: the build did not produce $app" >&2
+  exit 1
 fi
 export TOLVEX_VISA_CONFIG="${TOLVEX_VISA_CONFIG:-$root/data/demo/visa.json}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
