@@ -1,3 +1,4 @@
+#include "support/TestFiles.h"
 #include "app/ApplicationSettings.h"
 
 #include "foundation/CommandLineArguments.h"
@@ -11,16 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // "Settings.ini" lies beside the executable, one file for the whole binary,
 // so every case runs in this one test, one after the other.
@@ -65,7 +56,7 @@ TEST(ApplicationSettings, ReadsDefaultsAndStoredValuesAndWritesThemBack)
             if (c.change)
                 c.change(settings);
         }
-        EXPECT_EQ(c.written, readFile(path)) << c.what;
+        EXPECT_EQ(c.written, TestSupport::ReadFile(path)) << c.what;
     }
     std::remove(path.c_str());
 }

@@ -1,6 +1,7 @@
 // The main window against a simulated bench: discovery, the tree, the
 // command panel and its log, screen capture, the discovery dialog, the about
 // box and the settings the window leaves behind.
+#include "support/TestFiles.h"
 #include "MainWindow.h"
 #include "ScreenCaptureDialog.h"
 #include "VisaDiscoveryDialog.h"
@@ -97,16 +98,6 @@ const QString kBlack = QColor(Qt::black).name();
 const QString kDarkCyan = QColor(Qt::darkCyan).name();
 const QString kBlue = QColor(Qt::blue).name();
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A portrait picture: red on top, blue below, so a crop shows what was kept.
 QImage PortraitImage(int width, int height)
 {
@@ -160,7 +151,7 @@ public:
     }
 
     void StoreSettings(const std::string& text) { std::ofstream(settingsPath_, std::ios::binary) << text; }
-    std::string WrittenSettings() const { return ReadFile(settingsPath_); }
+    std::string WrittenSettings() const { return TestSupport::ReadFile(settingsPath_); }
 
     // Constructs the window on the bench; the first scan starts inside.
     void Start(const char* bench = kBench)
