@@ -52,8 +52,10 @@ ViStatus OnServiceRequest(ViSession vi, ViEventType type, ViEvent event, ViAddr 
         r->status = viClose(vi);
     if (r->uninstallSelf)
         r->status = viUninstallHandler(vi, VI_EVENT_SERVICE_REQ, OnServiceRequest, user);
-    r->done = true;
     ++r->calls;
+    // Last touch of the recorder: a test may drop it as soon as it sees this
+    // (a handler that closed its own session is not waited for).
+    r->done = true;
     return VI_SUCCESS;
 }
 
