@@ -7,6 +7,7 @@
 // time of a pass is the framework's and the VISA layer's work alone. A bare
 // loop of the same VISA calls (open, the attribute reads, one identity
 // query, close) gives the floor the pass is compared with.
+#include "bench/BenchSupport.h"
 #include "instrument/ResourceCache.h"
 #include "instrument/VisaScpi.h"
 #include "platform/visa/SimBench.h"
@@ -35,21 +36,7 @@ constexpr int kPasses = 7;
 constexpr int kCachedRescans = 2000;
 const char* const kExpression = "(USB)?*INSTR";
 
-// Pins the process to the simulated backend whatever the user's own VISA
-// configuration says; the backend is chosen at the first VISA call.
-bool UseSimulatedBackend()
-{
-    char folder[] = "/tmp/discovery-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        return false;
-    const std::string config = std::string(folder) + "/visa.json";
-    std::ofstream(config) << "{ \"backend\": \"simulated\" }\n";
-    ::setenv("TOLVEX_VISA_CONFIG", config.c_str(), 1);
-    const bool simulated = Visa::ActiveBackendKind() == Visa::BackendKind::Simulated;
-    std::remove(config.c_str());
-    ::rmdir(folder);
-    return simulated;
-}
+using BenchSupport::UseSimulatedBackend;
 
 std::string Descriptor(int i)
 {

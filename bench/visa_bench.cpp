@@ -6,6 +6,7 @@
 // Each section compares the framework's path with a bare loop of viWrite and
 // viRead on the same simulated instrument, which is the floor no framework
 // can beat. A new section is a function and one line in kSections.
+#include "bench/BenchSupport.h"
 #include "instrument/ResourceRecord.h"
 #include "instrument/VisaScpi.h"
 #include "platform/visa/SimBench.h"
@@ -35,21 +36,7 @@ constexpr int kQueries = 20000;
 constexpr int kWarmUp = 500;
 constexpr int kBlockReads = 25;
 
-// Pins the process to the simulated backend, whatever the user's own VISA
-// configuration says; the backend is chosen at the first VISA call.
-bool UseSimulatedBackend()
-{
-    char folder[] = "/tmp/visa-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
-        return false;
-    const std::string config = std::string(folder) + "/visa.json";
-    std::ofstream(config) << "{ \"backend\": \"simulated\" }\n";
-    ::setenv("TOLVEX_VISA_CONFIG", config.c_str(), 1);
-    const bool simulated = Visa::ActiveBackendKind() == Visa::BackendKind::Simulated;
-    std::remove(config.c_str());
-    ::rmdir(folder);
-    return simulated;
-}
+using BenchSupport::UseSimulatedBackend;
 
 bool LoadBench()
 {

@@ -1,0 +1,31 @@
+// Shared set-up of the benchmark programs.
+#pragma once
+
+#include "platform/visa/VisaLayer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace BenchSupport {
+
+// Pins the process to the simulated backend whatever the user's own VISA
+// configuration says; the backend is chosen at the first VISA call.
+inline bool UseSimulatedBackend()
+{
+    char folder[] = "/tmp/visa-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return false;
+    const std::string config = std::string(folder) + "/visa.json";
+    std::ofstream(config) << "{ \"backend\": \"simulated\" }\n";
+    ::setenv("TOLVEX_VISA_CONFIG", config.c_str(), 1);
+    const bool simulated = Visa::ActiveBackendKind() == Visa::BackendKind::Simulated;
+    std::remove(config.c_str());
+    ::rmdir(folder);
+    return simulated;
+}
+
+} // namespace BenchSupport
