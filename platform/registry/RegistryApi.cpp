@@ -106,6 +106,15 @@ public:
         return true;
     }
 
+    // Find for the calls that work on the key itself: a handle whose key was
+    // deleted (here or by another process) answers ERROR_KEY_DELETED.
+    RegStatus FindLive(RegHandle handle, HandleEntry& entry)
+    {
+        if (!Find(handle, entry))
+            return ERROR_INVALID_HANDLE;
+        return entry.node->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+    }
+
     RegHandle Add(const HandleEntry& entry)
     {
         const RegHandle handle = next_;
@@ -263,10 +272,8 @@ RegStatus RegOpenKeyExA(RegHandle parent, const char* subKey, std::uint32_t, Reg
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(parent, entry))
-        return ERROR_INVALID_HANDLE;
-    if (entry.node->deleted)
-        return ERROR_KEY_DELETED;
+    if (const RegStatus status = s.FindLive(parent, entry); status != ERROR_SUCCESS)
+        return status;
     std::vector<std::string> parts;
     if (!splitPath(subKey, parts))
         return ERROR_INVALID_PARAMETER;
@@ -338,10 +345,8 @@ RegStatus RegQueryValueExA(RegHandle key, const char* valueName, std::uint32_t*,
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(key, entry))
-        return ERROR_INVALID_HANDLE;
-    if (entry.node->deleted)
-        return ERROR_KEY_DELETED;
+    if (const RegStatus status = s.FindLive(key, entry); status != ERROR_SUCCESS)
+        return status;
     const RegistryValue* value = entry.node->FindValue(valueNameOf(valueName));
     if (!value)
         return ERROR_FILE_NOT_FOUND;
@@ -355,10 +360,8 @@ RegStatus RegQueryInfoKeyA(RegHandle key, std::uint32_t* subKeyCount, std::uint3
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(key, entry))
-        return ERROR_INVALID_HANDLE;
-    if (entry.node->deleted)
-        return ERROR_KEY_DELETED;
+    if (const RegStatus status = s.FindLive(key, entry); status != ERROR_SUCCESS)
+        return status;
     const RegistryNode& node = *entry.node;
     std::size_t longestKey = 0, longestName = 0, longestData = 0;
     for (const auto& child : node.children)
@@ -385,10 +388,8 @@ RegStatus RegEnumKeyExA(RegHandle key, std::uint32_t index, char* name, std::uin
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(key, entry))
-        return ERROR_INVALID_HANDLE;
-    if (entry.node->deleted)
-        return ERROR_KEY_DELETED;
+    if (const RegStatus status = s.FindLive(key, entry); status != ERROR_SUCCESS)
+        return status;
     if (index >= entry.node->children.size())
         return ERROR_NO_MORE_ITEMS;
     auto it = entry.node->children.begin();
@@ -402,10 +403,8 @@ RegStatus RegEnumValueA(RegHandle key, std::uint32_t index, char* name, std::uin
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(key, entry))
-        return ERROR_INVALID_HANDLE;
-    if (entry.node->deleted)
-        return ERROR_KEY_DELETED;
+    if (const RegStatus status = s.FindLive(key, entry); status != ERROR_SUCCESS)
+        return status;
     if (index >= entry.node->values.size())
         return ERROR_NO_MORE_ITEMS;
     const RegistryValue& value = entry.node->values[index];
@@ -458,10 +457,8 @@ RegStatus RegFlushKey(RegHandle key)
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     HandleEntry entry;
-    if (!s.Find(key, entry))
-        return ERROR_INVALID_HANDLE;
     // Every change is on disk when its call returns.
-    return entry.node->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+    return s.FindLive(key, entry);
 }
 
 RegStatus RegCloseKey(RegHandle key)
