@@ -1,4 +1,5 @@
 #include "support/TestFiles.h"
+#include "tests/settings/trace_lines.h"
 #include "foundation/Trace.h"
 #include "platform/os/Os.h"
 #include "settings/IniSetting.h"
@@ -21,38 +22,10 @@ using Tolvex::JsonProtocol;
 using Tolvex::JsonSaver;
 
 using TestSupport::ReadFile;
+using TestSupport::TraceLines;
 using TestSupport::WriteFile;
 
 namespace {
-
-// Lets the level-5 trace through and collects what it writes.
-class TraceLines {
-public:
-    TraceLines() : level_(Tolvex::GlobalTraceLevel())
-    {
-        Tolvex::SetGlobalTraceLevel(5);
-        previous_ = Platform::SetDebugSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~TraceLines()
-    {
-        Platform::SetDebugSink(previous_);
-        Tolvex::SetGlobalTraceLevel(static_cast<int>(level_));
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_;
-    }
-
-private:
-    std::uint32_t level_;
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    Platform::DebugSink previous_;
-};
 
 std::string compact(JsonProtocol& json)
 {

@@ -1,4 +1,5 @@
 #include "support/TestFiles.h"
+#include "tests/settings/trace_lines.h"
 #include "foundation/CommandLineArguments.h"
 #include "foundation/FileUtils.h"
 #include "platform/os/Os.h"
@@ -25,32 +26,10 @@ using TextSetting = Tolvex::IniSetting<std::string, const char*>;
 using UIntSetting = Tolvex::IniSetting<unsigned int, int>;
 
 using TestSupport::ReadFile;
+using TestSupport::TraceLines;
 using TestSupport::WriteFile;
 
 namespace {
-
-// Collects the trace's debugger output.
-class DebugLines {
-public:
-    DebugLines()
-    {
-        previous_ = Platform::SetDebugSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~DebugLines() { Platform::SetDebugSink(previous_); }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    Platform::DebugSink previous_;
-};
 
 TEST(IniSettings, SettingsLoadAndSaveThroughTheirKeys)
 {
@@ -223,7 +202,7 @@ TEST_F(IniFiles, FailedWritesAreTracedAndLeaveTheOldFile)
     store.Load();
     mask = 2;
 
-    DebugLines debug;
+    TraceLines debug;
     const std::string directory = folder_.File("a-directory");
     std::filesystem::create_directory(directory);
     EXPECT_FALSE(store.SaveTo(directory)); // the own file is written, the directory is not
