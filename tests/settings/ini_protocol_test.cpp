@@ -1,5 +1,5 @@
 #include "settings/IniMemory.h"
-#include "tests/settings/trace_lines.h"
+#include "support/TraceLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/TestFiles.h"
-#include "tests/settings/trace_lines.h"
+#include "support/TraceLines.h"
 #include "foundation/Trace.h"
 #include "platform/os/Os.h"
 #include "settings/IniSetting.h"
