@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 
+#include "foundation/Trace.h"
 #include "platform/os/Os.h"
 
 #include <Poco/File.h>
@@ -9,10 +10,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Tolvex {
 
@@ -83,6 +86,8 @@ void RemoveFile(const std::string& path)
 
 namespace {
 
+std::atomic<bool> failTemporaryFiles{false};
+
 bool WriteAll(int fd, const std::string& content)
 {
     const char* data = content.data();
@@ -100,20 +105,93 @@ bool WriteAll(int fd, const std::string& content)
     return true;
 }
 
+void Report(const std::string& text)
+{
+    // Level 0 passes every threshold.
+    Trace trace(true, 0);
+    trace.Write(text);
+}
+
+// The file a path names once every symbolic link on it is followed, also
+// when the last link points to a file that does not exist yet. Empty for a
+// loop of links.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::vector<char> buffer(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= buffer.size())
+            return std::string();
+        const std::string target(buffer.data(), static_cast<std::size_t>(length));
+        const auto slash = current.rfind('/');
+        if (target.empty() || target[0] == '/' || slash == std::string::npos)
+            current = target;
+        else
+            current = current.substr(0, slash + 1) + target;
+    }
+    return std::string();
+}
+
+// A new file beside the target, made by this call alone; -1 when none can be
+// made (errno tells why).
+int CreateTemporary(const std::string& target, std::string& temporary)
+{
+    if (failTemporaryFiles.load()) {
+        errno = EACCES;
+        return -1;
+    }
+    static std::atomic<unsigned> sequence{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sequence++);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Rewrites the existing file itself, keeping its inode, owner, permissions
+// and hard links. Space is reserved first where the file system allows it,
+// so that a full disk fails before the old content is touched.
+bool RewriteInPlace(const std::string& target, const std::string& content, const std::string& reason)
+{
+    Report(target + " is rewritten in place, not replaced through a temporary file: " + reason);
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (!content.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        ok = false;
+    ok = ok && WriteAll(fd, content) && ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
+         ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
 } // namespace
+
+void FailTemporaryFilesForTest(bool fail)
+{
+    failTemporaryFiles.store(fail);
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& content)
 {
     if (path.empty())
         return false;
-    std::string target = path;
+    // A link stays a link: what it points to gets the content.
+    const std::string target = FollowLinks(path);
+    if (target.empty())
+        return false;
     struct stat info {};
     bool exists = false;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr)
-            target = resolved;
-    }
     if (::stat(target.c_str(), &info) == 0) {
         // Keep the meaning of opening for writing: no directories, no
         // read-only files.
@@ -121,24 +199,33 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
             return false;
         exists = true;
     }
+    // A new file would leave the other names of the file with the old content.
+    if (exists && info.st_nlink > 1)
+        return RewriteInPlace(target, content, "it has further hard links");
 
-    static std::atomic<unsigned> sequence{0};
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sequence++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+    const int fd = CreateTemporary(target, temporary);
+    if (fd < 0) {
+        const int error = errno;
+        return exists && RewriteInPlace(target, content, std::string("no temporary file can be made beside it (") +
+                                                             std::strerror(error) + ")");
     }
-    if (fd < 0)
-        return false;
 
-    bool ok = WriteAll(fd, content);
-    if (ok && exists)
+    bool ok = true;
+    if (exists) {
+        // The new file takes the old one's owner, group and permission bits;
+        // the owner first, as a change of owner clears the set-id bits.
+        struct stat made {};
+        const bool sameOwner =
+            ::fstat(fd, &made) == 0 && made.st_uid == info.st_uid && made.st_gid == info.st_gid;
+        if (!sameOwner && ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return RewriteInPlace(target, content, "a new file could not keep its owner and group");
+        }
         ok = ::fchmod(fd, info.st_mode & 07777) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
+    }
+    ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok)

@@ -31,11 +31,23 @@ std::string SanitizeFileName(const std::string& text);
 // Poco::FileException of a failed removal propagates.
 void RemoveFile(const std::string& path);
 
-// Replaces the file's content through a temporary file in the same folder and
-// a rename, so a crash or a full disk never leaves a half-written file and the
-// old content stays until the new one is complete. A symbolic link is followed
-// and the target's permissions are kept. False when the file can't be written
-// (the old content is then untouched).
+// Replaces the file's content through a temporary file of a name no other
+// writer uses, in the same folder, and a rename, so a crash or a full disk
+// never leaves a half-written file and the old content stays until the new
+// one is complete. Symbolic links are followed: the file they point to gets
+// the content (and is created when missing), the links stay. The new file
+// takes the old one's permission bits, owner and group.
+// The file is rewritten in place instead, and the trace says so, when no
+// temporary file can be made beside it (a folder that is not writable), when
+// it has further hard links, or when a new file could not keep its owner and
+// group: those would otherwise break. Space is reserved before such a
+// rewrite where the file system allows it.
+// False when the file can't be written (after a failed replace the old
+// content is untouched).
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+// Test hook: while set, WriteFileAtomically can make no temporary file, as in
+// a folder that is not writable.
+void FailTemporaryFilesForTest(bool fail);
 
 } // namespace Tolvex

@@ -1,11 +1,12 @@
 #include "foundation/TimeStampLogger.h"
 
-#include <cstdio>
-#include <fstream>
+#include "foundation/FileUtils.h"
+
 #include <iomanip>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 namespace Tolvex {
 
@@ -65,23 +66,13 @@ void TimeStampLoggerImpl::Save()
         return;
     std::cout << "saving " << count_ << " entries into file: " << fileName_ << std::endl;
 
-    // A crash or a full disk must not leave a half-written file behind.
-    const std::string temporary = fileName_ + ".tmp";
-    bool written = false;
-    {
-        std::ofstream file(temporary, std::ios::out | std::ios::trunc);
-        if (file) {
-            file << std::fixed << std::setprecision(6);
-            for (double stamp : stamps_)
-                file << stamp << '\n';
-            file.flush();
-            written = static_cast<bool>(file);
-        }
-    }
-    if (written && std::rename(temporary.c_str(), fileName_.c_str()) != 0)
-        written = false;
-    if (!written) {
-        std::remove(temporary.c_str());
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(6);
+    for (double stamp : stamps_)
+        text << stamp << '\n';
+    // A crash or a full disk must not leave a half-written file behind, and
+    // two processes saving the same log at once must not share a temporary file.
+    if (!WriteFileAtomically(fileName_, text.str())) {
         std::cout << "error: cannot write time stamps to file: " << fileName_ << std::endl;
         return;
     }

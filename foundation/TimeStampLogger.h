@@ -36,9 +36,9 @@ public:
     void Disable() override;
     bool IsEnabled() const override;
     void StampAbsolute() override;
-    // The file is written through a temporary file and a rename. When it
-    // can't be written, an error line goes to the standard output and the
-    // stamps stay stored for a later save.
+    // The file is replaced whole (WriteFileAtomically). When it can't be
+    // written, an error line goes to the standard output and the stamps stay
+    // stored for a later save.
     void Save() override;
     void Start() override;
     void StampElapsed() override;

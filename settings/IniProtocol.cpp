@@ -1,13 +1,16 @@
 #include "settings/IniProtocol.h"
 
 #include "foundation/NumberConvert.h"
+#include "foundation/Trace.h"
 
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
 
 namespace Tolvex {
 
@@ -15,10 +18,15 @@ namespace {
 
 // A value or name must not carry a line end into the file: it would end the
 // line there and let the rest read as further keys or sections.
-std::string firstLine(const std::string& text)
+std::size_t firstLineLength(const std::string& text)
 {
     const auto end = text.find_first_of("\r\n");
-    return end == std::string::npos ? text : text.substr(0, end);
+    return end == std::string::npos ? text.size() : end;
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, firstLineLength(text));
 }
 
 std::string formatNumber(double value, int precision)
@@ -36,9 +44,23 @@ T parseNumber(const std::string& text)
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     T value{};
-    if (!(in >> value))
+    if (!(in >> value)) {
+        // A number beyond the range fails with the largest value of its sign
+        // stored. A double written with 16 digits can round just above the
+        // largest double, so that is what the text meant.
+        if (std::is_floating_point<T>::value && (value == std::numeric_limits<T>::max() ||
+                                                 value == std::numeric_limits<T>::lowest()))
+            return value;
         return T{};
+    }
     return value;
+}
+
+// For messages: a name as long as a line would drown the rest.
+std::string shortened(const std::string& name)
+{
+    constexpr std::size_t shown = 60;
+    return name.size() <= shown ? name : name.substr(0, shown) + "...";
 }
 
 template <typename T>
@@ -317,19 +339,45 @@ std::string IniProtocol::GetValue(const std::string& section, const std::string&
     return k == s->second.end() ? defaultValue : k->second;
 }
 
-void IniProtocol::SetValue(const std::string& section, const std::string& key, const std::string& value)
+std::size_t IniProtocol::LongestLine() const
 {
+    return static_cast<std::size_t>(std::max<std::int32_t>(maxLineLength_, 1) - 1);
+}
+
+void IniProtocol::ReportLongLine(const std::string& what, std::size_t length) const
+{
+    // Level 0 passes every threshold: a setting that is not stored is always reported.
+    Trace trace(true, 0);
+    trace.Write("Settings value not stored: the line of " + what + " would have " + std::to_string(length) +
+                " characters, more than the reader takes (" + std::to_string(LongestLine()) + ")");
+}
+
+bool IniProtocol::SetValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    // A line longer than the reader takes would come back cut and end the
+    // reading there, losing every line after it: such an entry is refused.
+    const std::size_t valueLength = firstLineLength(value);
+    const std::size_t keyLine = firstLineLength(key) + (valueLength == 0 ? 0 : 1 + valueLength);
+    if (!key.empty() && keyLine > LongestLine()) {
+        ReportLongLine("key \"" + shortened(key) + "\" in section [" + shortened(section) + "]", keyLine);
+        return false;
+    }
     auto s = sections_.find(section);
-    if (s == sections_.end())
+    if (s == sections_.end()) {
+        const std::size_t headerLine = section.empty() ? 0 : firstLineLength(section) + 2;
+        if (headerLine > LongestLine()) {
+            ReportLongLine("section [" + shortened(section) + "]", headerLine);
+            return false;
+        }
         s = sections_.emplace(section, Keys()).first;
+    }
     if (key.empty())
-        return;
-    // A key stored before in other letter case stays under its first spelling.
-    auto k = s->second.find(key);
-    if (k != s->second.end())
-        k->second = value;
-    else
-        s->second.emplace(key, value);
+        return true;
+    // The last write's spelling wins: an entry stored before under other
+    // letter case goes, and the key is stored as this call spells it.
+    s->second.erase(key);
+    s->second.emplace(key, value);
+    return true;
 }
 
 bool IniProtocol::HasSection(const std::string& section) const

@@ -5,8 +5,9 @@
 // INI text: "[name]" starts a section (the name runs to the last ']');
 // "key=value" splits at the first '='; a line without '=' is a key with an
 // empty value. Nothing is trimmed, quoted or escaped; there are no comments.
-// Names compare case-insensitively (CompareNoCase) and keep the spelling under
-// which they were first stored; sections and keys are written in that order.
+// Names compare case-insensitively (CompareNoCase) and are written in that
+// order. A section keeps the spelling under which it was created; a key takes
+// the spelling of its last write.
 #pragma once
 
 #include "foundation/StringList.h"
@@ -50,6 +51,8 @@ public:
     virtual std::size_t ReadIntArray(const std::string& key, std::vector<std::int32_t>& values);
     virtual std::size_t ReadFloatArray(const std::string& key, std::vector<float>& values);
 
+    // Every write stores through SetValue, so a value too long for the reader
+    // is refused and traced.
     virtual void WriteStringList(const std::string& key, const StringList& list, bool indexed);
     virtual void WriteBool(const std::string& key, bool value);
     virtual void WriteInt(const std::string& key, int value);
@@ -80,7 +83,11 @@ public:
     std::int32_t MaxLineLength() const { return maxLineLength_; }
 
     std::string GetValue(const std::string& section, const std::string& key, const std::string& defaultValue) const;
-    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+    // Stores the value; an entry under the key in other letter case is
+    // replaced. False, traced, when the line it would be written as is longer
+    // than the reader takes (MaxLineLength minus one): the previous value
+    // stays.
+    bool SetValue(const std::string& section, const std::string& key, const std::string& value);
     bool HasSection(const std::string& section) const;
     bool HasKey(const std::string& section, const std::string& key) const;
     bool HasKey(const std::string& key) const;
@@ -96,6 +103,9 @@ public:
     void GetKeys(StringList& keys) const;
 
 private:
+    std::size_t LongestLine() const;
+    void ReportLongLine(const std::string& what, std::size_t length) const;
+
     struct NameLess {
         bool operator()(const std::string& first, const std::string& second) const
         {

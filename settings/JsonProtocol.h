@@ -23,7 +23,8 @@ public:
     explicit JsonProtocol(std::int32_t maxLineLength = DefaultMaxLineLength);
     ~JsonProtocol() override;
 
-    // The object holds "Size" and the array "Data"; the indexed flag plays no part.
+    // The object holds "Size" and the array "Data"; the indexed flag plays no
+    // part. A read gives at most as many items as "Data" holds.
     std::uint64_t ReadStringList(const std::string& key, StringList& list, bool indexed) override;
     bool ReadBool(const std::string& key, bool defaultValue) override;
     int ReadInt(const std::string& key, int defaultValue) override;
@@ -35,7 +36,8 @@ public:
     double ReadDouble(const std::string& key, double defaultValue) override;
     std::string ReadString(const std::string& key, const std::string& defaultValue) override;
     // Array reads keep the vector's length: element i is read when key[i]
-    // exists and keeps its value otherwise. They return the vector's length.
+    // exists and keeps its value otherwise (every element does when the key
+    // does not hold an array). They return the vector's length.
     std::size_t ReadBoolArray(const std::string& key, std::vector<std::uint8_t>& flags) override;
     std::size_t ReadIntArray(const std::string& key, std::vector<std::int32_t>& values) override;
     std::size_t ReadFloatArray(const std::string& key, std::vector<float>& values) override;
@@ -55,15 +57,22 @@ public:
     void WriteFloatArray(const std::string& key, const std::vector<float>& values) override;
 
     // Replaces the document by the parsed text. Poco::JSON::JSONException for
-    // malformed text or a text whose top level is not an object; the
+    // malformed text or a text whose top level is not an object, and
+    // Poco::SyntaxException for a number the parser can't hold; the
     // document is then unchanged.
     void LoadFrom(std::istream& in) override;
-    // The document, indented by 2.
+    // The document, indented by 2, in a form that LoadFrom reads back equal:
+    // NaN and the infinities are written as the texts "nan", "inf" and
+    // "-inf", which the number reads take back; bytes of names and texts that
+    // are not UTF-8 (and a NUL in a name) are written as private-use
+    // characters (U+10FE00 plus the byte) that LoadFrom turns back into
+    // those bytes.
     void SaveTo(std::ostream& out) override;
 
     std::size_t ReadDoubleArray(const std::string& key, std::vector<double>& values);
     void WriteDoubleArray(const std::string& key, const std::vector<double>& values);
-    // Appends key[0], key[1], ... up to the first index that does not exist.
+    // Appends key[0], key[1], ... up to the first index that does not exist;
+    // nothing when the key does not hold an array.
     void ReadStringArray(const std::string& key, std::vector<std::string>& values);
     void WriteStringArray(const std::string& key, const std::vector<std::string>& values);
 
@@ -74,6 +83,12 @@ public:
     void ReplaceDocument(const Poco::JSON::Object::Ptr& object);
 
 private:
+    // The element count of the array at the key; 0 for anything else.
+    std::size_t ArrayLength(const std::string& key) const;
+    // getDouble that also takes the texts of the non-finite numbers.
+    double DoubleAt(const std::string& key, double defaultValue) const;
+    double DoubleAt(const std::string& key) const;
+
     Poco::JSON::Object::Ptr root_;
     Poco::AutoPtr<Poco::Util::JSONConfiguration> configuration_;
 };

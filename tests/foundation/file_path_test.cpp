@@ -2,6 +2,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/SequentialFileName.h"
 
+#include "support/TraceLines.h"
 #include "tests/foundation/temp_directory.h"
 
 #include <Poco/Exception.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +201,158 @@ TEST(FileUtilsTest, WriteFileAtomicallyReplacesContentAndKeepsTheFile)
     Poco::File(dir.Path()).list(names);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"data.txt", "link.txt"}), names);
+}
+
+namespace {
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+    return info;
+}
+
+std::vector<std::string> NamesIn(const TempDirectory& dir)
+{
+    std::vector<std::string> names;
+    Poco::File(dir.Path()).list(names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    void TearDown() override { Tolvex::FailTemporaryFilesForTest(false); }
+};
+
+} // namespace
+
+TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)
+{
+    struct Case {
+        const char* what;
+        std::string target; // what the link settings.lnk holds
+        const char* written; // the file that gets the content
+    } cases[] = {
+        {"a relative link", "data.txt", "data.txt"},
+        {"an absolute link", "", "data.txt"}, // filled in with the folder below
+        {"a link to a link", "hop.lnk", "data.txt"},
+        {"a link to a file not made yet", "new.txt", "new.txt"},
+        {"a link into a sub-folder", "sub/inner.txt", "sub/inner.txt"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        const std::string data = dir.Write("data.txt", "old");
+        ASSERT_EQ(0, ::chmod(data.c_str(), 0600));
+        ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0700));
+        ASSERT_EQ(0, ::symlink("data.txt", dir.File("hop.lnk").c_str()));
+        const std::string target = c.target.empty() ? data : c.target;
+        const std::string link = dir.File("settings.lnk");
+        ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+
+        ASSERT_TRUE(Tolvex::WriteFileAtomically(link, "new")) << c.what;
+        EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode)) << c.what;
+        EXPECT_TRUE(S_ISLNK(StatOf(dir.File("hop.lnk")).st_mode)) << c.what;
+        EXPECT_EQ("new", TempDirectory::Read(dir.File(c.written))) << c.what;
+        if (std::string(c.written) == "data.txt")
+            EXPECT_EQ(0600u, StatOf(data).st_mode & 07777) << c.what;
+        else
+            EXPECT_EQ("old", TempDirectory::Read(data)) << c.what;
+    }
+
+    // A loop of links names no file.
+    TempDirectory dir;
+    ASSERT_EQ(0, ::symlink("b", dir.File("a").c_str()));
+    ASSERT_EQ(0, ::symlink("a", dir.File("b").c_str()));
+    EXPECT_FALSE(Tolvex::WriteFileAtomically(dir.File("a"), "x"));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), NamesIn(dir));
+}
+
+TEST_F(AtomicWriteTest, TheNewFileKeepsModeOwnerAndGroup)
+{
+    TempDirectory dir;
+    const std::string file = dir.Write("settings.ini", "old");
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
+    const ino_t before = StatOf(file).st_ino;
+    ASSERT_TRUE(Tolvex::WriteFileAtomically(file, "new"));
+    EXPECT_NE(before, StatOf(file).st_ino); // replaced, not rewritten
+    EXPECT_EQ(0600u, StatOf(file).st_mode & 07777);
+    EXPECT_EQ("new", TempDirectory::Read(file));
+
+    // Only the superuser can give a file away to check that it stays so.
+    if (::chown(file.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "files can't be given to another owner here";
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0640));
+    ASSERT_TRUE(Tolvex::WriteFileAtomically(file, "newer"));
+    const struct stat after = StatOf(file);
+    EXPECT_EQ(65534u, after.st_uid);
+    EXPECT_EQ(65534u, after.st_gid);
+    EXPECT_EQ(0640u, after.st_mode & 07777);
+    EXPECT_EQ("newer", TempDirectory::Read(file));
+}
+
+TEST_F(AtomicWriteTest, FilesThatCanNotBeReplacedAreRewrittenInPlace)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TempDirectory&, const std::string&)> arrange;
+        const char* reason;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no temporary file can be made beside it",
+         [](const TempDirectory&, const std::string&) { Tolvex::FailTemporaryFilesForTest(true); },
+         "no temporary file", {"settings.ini"}},
+        {"it has a further hard link",
+         [](const TempDirectory& dir, const std::string& file) {
+             ASSERT_EQ(0, ::link(file.c_str(), dir.File("other-name.ini").c_str()));
+         },
+         "hard links", {"other-name.ini", "settings.ini"}},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        const std::string file = dir.Write("settings.ini", "old content, longer than the new");
+        ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
+        c.arrange(dir, file);
+        const ino_t before = StatOf(file).st_ino;
+        TestSupport::TraceLines trace;
+        EXPECT_TRUE(Tolvex::WriteFileAtomically(file, "new")) << c.what;
+        Tolvex::FailTemporaryFilesForTest(false);
+
+        EXPECT_EQ("new", TempDirectory::Read(file)) << c.what;
+        EXPECT_EQ(before, StatOf(file).st_ino) << c.what;
+        EXPECT_EQ(0600u, StatOf(file).st_mode & 07777) << c.what;
+        EXPECT_EQ(c.names, NamesIn(dir)) << c.what;
+        for (const auto& name : c.names) // every name of the file shows the new content
+            EXPECT_EQ("new", TempDirectory::Read(dir.File(name))) << c.what;
+        ASSERT_EQ(1u, trace.Lines().size()) << c.what;
+        EXPECT_NE(std::string::npos, trace.Lines()[0].find(file)) << trace.Lines()[0];
+        EXPECT_NE(std::string::npos, trace.Lines()[0].find("in place")) << trace.Lines()[0];
+        EXPECT_NE(std::string::npos, trace.Lines()[0].find(c.reason)) << trace.Lines()[0];
+    }
+
+    // A file that does not exist yet can't be rewritten: nothing is made.
+    TempDirectory dir;
+    Tolvex::FailTemporaryFilesForTest(true);
+    EXPECT_FALSE(Tolvex::WriteFileAtomically(dir.File("new.ini"), "x"));
+    EXPECT_TRUE(NamesIn(dir).empty());
+}
+
+TEST_F(AtomicWriteTest, AFolderThatIsNotWritableStillTakesItsWritableFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder; the test hook of the in-place case stands in";
+    TempDirectory dir;
+    const std::string folder = dir.File("read-only");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string file = folder + "/settings.ini";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0500));
+    const bool written = Tolvex::WriteFileAtomically(file, "new");
+    const std::string content = TempDirectory::Read(file);
+    ASSERT_EQ(0, ::chmod(folder.c_str(), 0700)); // so that the folder can be removed
+    EXPECT_TRUE(written);
+    EXPECT_EQ("new", content);
 }
 
 TEST(SequentialFileNameTest, NamesFollowCounterWidthAndWrap)

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ protected:
     Poco::TemporaryFile folder_;
     void SetUp() override { folder_.createDirectories(); }
     std::string PathOf(const std::string& name) const { return folder_.path() + "/" + name; }
+    std::vector<std::string> NamesInFolder() const
+    {
+        std::vector<std::string> names;
+        Poco::File(folder_.path()).list(names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 };
 
 TEST_F(TimeStampLoggerTest, StatusLinesFollowEnableAndDisable)
@@ -91,7 +99,7 @@ TEST_F(TimeStampLoggerTest, SaveWritesTheStampsUpToTheMaximumAndEmptiesTheStore)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "0.000000");
     EXPECT_TRUE(IsFixedSix(lines[1])) << lines[1];
-    EXPECT_FALSE(Poco::File(path + ".tmp").exists());
+    EXPECT_EQ(std::vector<std::string>{"tsLog.txt"}, NamesInFolder()); // no temporary file left
 
     testing::internal::CaptureStdout();
     logger.Save();
@@ -116,6 +124,23 @@ TEST_F(TimeStampLoggerTest, ElapsedStampsConsumeTheirStarts)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_LE(std::stod(lines[0]), std::stod(lines[1]));
     EXPECT_EQ(lines[2], "0.000000");
+}
+
+TEST_F(TimeStampLoggerTest, SavesBesideAnotherWritersTemporaryFiles)
+{
+    // What another process saving the same log at that moment may hold.
+    const std::string path = PathOf("tsLog.txt");
+    std::ofstream(path + ".tmp") << "another writer's stamps\n";
+    TimeStampLoggerImpl logger(10, path);
+    testing::internal::CaptureStdout();
+    logger.Enable();
+    logger.StampElapsed();
+    logger.Save();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(ReadLines(path), std::vector<std::string>{"0.000000"});
+    EXPECT_EQ(ReadLines(path + ".tmp"), std::vector<std::string>{"another writer's stamps"});
+    EXPECT_EQ((std::vector<std::string>{"tsLog.txt", "tsLog.txt.tmp"}), NamesInFolder());
 }
 
 TEST_F(TimeStampLoggerTest, UnwritableFileKeepsTheStampsAndSaysSo)

@@ -1,7 +1,9 @@
 #include "settings/IniMemory.h"
+#include "support/TraceLines.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,7 +39,9 @@ TEST(IniText, ParsedTextIsWrittenInTheStoreFormat)
         {"unnamed keys first, empty value as key alone", "Mask=5\nHost\n", "Host\nMask=5\n"},
         {"sections merge case-insensitively, first spelling kept", "[Main]\na=1\n[MAIN]\nb=2\n",
          "\n[Main]\na=1\nb=2\n"},
-        {"keys merge case-insensitively, first spelling kept, last value wins", "Mask=5\nmask=7\n", "Mask=7\n"},
+        {"keys merge case-insensitively, last spelling and value win", "Mask=5\nmask=7\n", "mask=7\n"},
+        {"a key's spelling follows its last write in a section", "[Main]\nKey=1\nother=2\n[MAIN]\nKEY=3\n",
+         "\n[Main]\nKEY=3\nother=2\n"},
         {"key order: case-insensitive, longer first within a common part", "Key=1\nkey2=2\nalpha=3\n",
          "alpha=3\nkey2=2\nKey=1\n"},
         {"lines without '=' are keys, comments included", "; note\n#x\n", "#x\n; note\n"},
@@ -90,6 +94,74 @@ TEST(IniText, WriterNeverWritesLineEndsInsideNamesOrValues)
     const std::string text = ini.ToText();
     EXPECT_EQ("k=a\ntwo=v\n\n[S]\nx=1\n", text);
     EXPECT_EQ(text, IniMemory(text, 100000).ToText()); // what is written is what is read back
+}
+
+TEST(IniText, WriterRefusesLinesLongerThanTheReaderTakes)
+{
+    // With a line limit of 10 the reader keeps 9 characters of a line.
+    struct Case {
+        const char* what;
+        std::string section;
+        std::string key;
+        std::string value;
+        bool stored;
+    } cases[] = {
+        {"key=value of 9 characters", "", "k", "1234567", true},
+        {"key=value of 10 characters", "", "k", "12345678", false},
+        {"key alone of 9 characters", "", "123456789", "", true},
+        {"key alone of 10 characters", "", "1234567890", "", false},
+        {"a line break cuts the value before it is measured", "", "k", "1234567\n89", true},
+        {"section header of 9 characters", "1234567", "k", "v", true},
+        {"a refused value leaves the previous one", "1234567", "k", "12345678", false},
+        {"section header of 10 characters", "12345678", "k", "v", false},
+        {"section header alone of 10 characters", "12345678", "", "", false},
+    };
+    for (const auto& c : cases) {
+        IniMemory ini("[1234567]\nk=old\nz=1\n", 10);
+        const std::string before = ini.GetValue(c.section, c.key, "<absent>");
+        const bool hadSection = ini.HasSection(c.section);
+        TestSupport::TraceLines trace;
+        EXPECT_EQ(c.stored, ini.SetValue(c.section, c.key, c.value)) << c.what;
+        // A refused value leaves what was there before, or nothing.
+        EXPECT_EQ(c.stored ? c.value : before, ini.GetValue(c.section, c.key, "<absent>")) << c.what;
+        EXPECT_EQ(hadSection || c.stored, ini.HasSection(c.section)) << c.what;
+        EXPECT_EQ(c.stored ? 0u : 1u, trace.Lines().size()) << c.what;
+        // Whatever was stored reads back whole, and so does every line after it.
+        IniMemory back(ini.ToText(), 10);
+        EXPECT_EQ(ini.ToText(), back.ToText()) << c.what;
+        EXPECT_EQ("1", back.GetValue("1234567", "z", "")) << c.what;
+    }
+
+    // The default limit: 99999 characters a line, so "Mask=" leaves 99994 for the value.
+    IniMemory ini;
+    TestSupport::TraceLines trace;
+    ini.WriteString("After", "1");
+    ini.WriteString("Mask", std::string(99994, 'x'));
+    ini.WriteString("Long", std::string(99995, 'y'));
+    EXPECT_FALSE(ini.HasKey("", "Long"));
+    ASSERT_EQ(1u, trace.Lines().size());
+    EXPECT_NE(std::string::npos, trace.Lines()[0].find("\"Long\"")) << trace.Lines()[0];
+    IniMemory back(ini.ToText(), IniMemory::DefaultMaxLineLength);
+    EXPECT_EQ(std::string(99994, 'x'), back.ReadString("Mask", ""));
+    EXPECT_EQ("1", back.ReadString("After", ""));
+}
+
+TEST(IniValues, NumbersBeyondTheRangeReadAsTheLargestOfTheirSign)
+{
+    IniMemory ini;
+    ini.WriteDouble("Max", DBL_MAX);
+    ini.WriteDouble("Lowest", -DBL_MAX);
+    ini.WriteString("Huge", "1e999");
+    ini.WriteString("HugeFloat", "1e39");
+    ini.WriteString("LowestFloat", "-1e39");
+    ini.WriteString("Letters", "abc");
+    IniMemory back(ini.ToText(), IniMemory::DefaultMaxLineLength);
+    EXPECT_EQ(DBL_MAX, back.ReadDouble("Max", 0));
+    EXPECT_EQ(-DBL_MAX, back.ReadReal("Lowest", 0));
+    EXPECT_EQ(DBL_MAX, back.ReadDouble("Huge", 0));
+    EXPECT_EQ(FLT_MAX, back.ReadFloat("HugeFloat", 0));
+    EXPECT_EQ(-FLT_MAX, back.ReadFloat("LowestFloat", 0));
+    EXPECT_EQ(0.0, back.ReadDouble("Letters", 9.0)); // still no number at all
 }
 
 TEST(IniValues, TypedValuesHaveTheirTextFormsAndReadBack)
@@ -248,6 +320,21 @@ TEST(IniValues, ArrayReadsStayInsideTheVector)
     std::vector<float> floats;
     EXPECT_EQ(0u, ini.ReadFloatArray("F", floats));
     EXPECT_TRUE(floats.empty());
+}
+
+TEST(IniStore, AWriteUnderOtherLetterCaseReplacesTheKeyAndKeepsItsSpelling)
+{
+    IniMemory ini;
+    ini.SetCurrentSection("Main");
+    ini.WriteUInt("Mask", 5);
+    ini.WriteString("other", "x");
+    ini.SetCurrentSection("MAIN"); // the section keeps the spelling it was created with
+    ini.WriteUInt("MASK", 6);
+    StringList keys;
+    ini.GetKeys("main", keys);
+    EXPECT_EQ((std::vector<std::string>{"MASK", "other"}), items(keys));
+    EXPECT_EQ(6u, ini.ReadUInt("mask", 0));
+    EXPECT_EQ("\n[Main]\nMASK=6\nother=x\n", ini.ToText());
 }
 
 TEST(IniStore, SectionAndKeyOperations)

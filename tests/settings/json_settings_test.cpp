@@ -1,7 +1,9 @@
 #include "support/TestFiles.h"
+#include "support/TraceLines.h"
 #include "foundation/Trace.h"
 #include "platform/os/Os.h"
 #include "settings/IniSetting.h"
+#include "foundation/FileUtils.h"
 #include "settings/JsonSaver.h"
 #include "platform/registry/TempRegistryFolder.h"
 
@@ -10,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
-#include <mutex>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,38 +24,10 @@ using Tolvex::JsonProtocol;
 using Tolvex::JsonSaver;
 
 using TestSupport::ReadFile;
+using TestSupport::TraceLines;
 using TestSupport::WriteFile;
 
 namespace {
-
-// Lets the level-5 trace through and collects what it writes.
-class TraceLines {
-public:
-    TraceLines() : level_(Tolvex::GlobalTraceLevel())
-    {
-        Tolvex::SetGlobalTraceLevel(5);
-        previous_ = Platform::SetDebugSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~TraceLines()
-    {
-        Platform::SetDebugSink(previous_);
-        Tolvex::SetGlobalTraceLevel(static_cast<int>(level_));
-    }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_;
-    }
-
-private:
-    std::uint32_t level_;
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    Platform::DebugSink previous_;
-};
 
 std::string compact(JsonProtocol& json)
 {
@@ -145,6 +120,111 @@ TEST(JsonProtocol, ListsAndArrays)
     EXPECT_EQ((std::vector<std::string>{"kept", "x", "", "z"}), texts);
 }
 
+TEST(JsonProtocol, ValuesOfTheWrongShapeReadAsEmptyLists)
+{
+    const char* const shapes[] = {"5", "\"abc\"", "{\"a\": 1}", "null", "true", "[]"};
+    for (const char* shape : shapes) {
+        JsonProtocol json;
+        std::istringstream in(std::string("{\"K\": ") + shape + ", \"L\": {\"Size\": 1000, \"Data\": " + shape +
+                              "}, \"M\": {\"Size\": 1000, \"Data\": [\"a\", \"b\"]}}");
+        json.LoadFrom(in);
+
+        // A size never exceeds the items present.
+        Tolvex::StringList list;
+        EXPECT_EQ(0u, json.ReadStringList("L", list, false)) << shape;
+        EXPECT_EQ(0u, list.Count()) << shape;
+        EXPECT_EQ(2u, json.ReadStringList("M", list, false)) << shape;
+
+        // Array reads leave every element as it was.
+        std::vector<std::int32_t> ints(3, -1);
+        EXPECT_EQ(3u, json.ReadIntArray("K", ints)) << shape;
+        EXPECT_EQ((std::vector<std::int32_t>{-1, -1, -1}), ints) << shape;
+        std::vector<std::uint8_t> flags(2, 9);
+        json.ReadBoolArray("K", flags);
+        EXPECT_EQ((std::vector<std::uint8_t>{9, 9}), flags) << shape;
+        std::vector<double> doubles(2, 0.5);
+        json.ReadDoubleArray("K", doubles);
+        EXPECT_EQ((std::vector<double>{0.5, 0.5}), doubles) << shape;
+        std::vector<float> floats(1, 0.5f);
+        json.ReadFloatArray("K", floats);
+        EXPECT_EQ(std::vector<float>{0.5f}, floats) << shape;
+
+        // Reading a string array of a value that is not one would not end if
+        // the shape were not checked: only try once the checks above hold.
+        ASSERT_FALSE(HasFailure()) << shape;
+        std::vector<std::string> texts{"kept"};
+        json.ReadStringArray("K", texts);
+        EXPECT_EQ(std::vector<std::string>{"kept"}, texts) << shape;
+    }
+}
+
+TEST(JsonProtocol, EverythingWrittenReadsBackEqual)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Texts that are not UTF-8, and UTF-8 that must stay as it is.
+    const std::vector<std::string> texts = {
+        "plain",
+        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",        // valid UTF-8
+        "\xFF\xFE",                                               // bytes that never start a sequence
+        "a\x80" "b",                                               // a lone continuation byte
+        "cut \xE2\x82",                                            // a sequence cut short
+        "\xC0\x80 \xE0\x80\x80",                                  // overlong forms
+        "\xED\xA0\x80",                                            // a surrogate
+        "\xF4\x90\x80\x80",                                        // beyond U+10FFFF
+        "\xF4\x8F\xBA\x80 \xF4\x8F\xBB\xBF",                      // the private-use characters the writer uses itself
+        std::string("nul\0inside", 10),
+        "\x01\x1F\"\\/",
+        "nan",                                                     // a text that looks like a number's form stays a text
+    };
+    JsonProtocol json;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        json.WriteString("T" + std::to_string(i), texts[i]);
+        json.WriteInt("Name " + texts[i], static_cast<int>(i)); // member names too
+    }
+    json.WriteStringArray("A", texts);
+    json.WriteDouble("NaN", nan);
+    json.WriteDouble("Inf", inf);
+    json.WriteReal("MinusInf", -inf);
+    json.WriteFloat("FloatInf", std::numeric_limits<float>::infinity());
+    json.WriteDoubleArray("D", {1.5, -inf, nan});
+    json.WriteFloatArray("F", {-std::numeric_limits<float>::infinity()});
+    json.WriteDouble("Max", std::numeric_limits<double>::max());
+
+    std::ostringstream written;
+    json.SaveTo(written);
+    JsonProtocol back;
+    std::istringstream in(written.str());
+    ASSERT_NO_THROW(back.LoadFrom(in)) << written.str();
+
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], back.ReadString("T" + std::to_string(i), "<missing>")) << i;
+        EXPECT_EQ(static_cast<int>(i), back.ReadInt("Name " + texts[i], -1)) << i;
+    }
+    std::vector<std::string> array;
+    back.ReadStringArray("A", array);
+    EXPECT_EQ(texts, array);
+    EXPECT_TRUE(std::isnan(back.ReadDouble("NaN", 0)));
+    EXPECT_EQ(inf, back.ReadDouble("Inf", 0));
+    EXPECT_EQ(-inf, back.ReadReal("MinusInf", 0));
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), back.ReadFloat("FloatInf", 0));
+    std::vector<double> doubles(3);
+    back.ReadDoubleArray("D", doubles);
+    EXPECT_EQ(1.5, doubles[0]);
+    EXPECT_EQ(-inf, doubles[1]);
+    EXPECT_TRUE(std::isnan(doubles[2]));
+    std::vector<float> floats(1);
+    back.ReadFloatArray("F", floats);
+    EXPECT_EQ(-std::numeric_limits<float>::infinity(), floats[0]);
+    EXPECT_EQ(std::numeric_limits<double>::max(), back.ReadDouble("Max", 0));
+    EXPECT_EQ("nan", back.ReadString("T" + std::to_string(texts.size() - 1), ""));
+
+    // What is read back is written the same way again.
+    std::ostringstream again;
+    back.SaveTo(again);
+    EXPECT_EQ(written.str(), again.str());
+}
+
 class JsonFiles : public ::testing::Test {
 protected:
     TestSupport::TempFolder folder_;
@@ -159,6 +239,10 @@ TEST_F(JsonFiles, UnreadableDocumentsAreTracedAndLeaveTheDocumentEmpty)
         {"{\"a\": 1,", "unexpected end of text"},
         {"[1, 2]", "Expected a JSON object"},
         {"\"text\"", ""}, // the parser itself refuses a bare text
+        // Numbers the parser can't hold are refused with another exception.
+        {"{\"Mask\": 99999999999999999999}", "99999999999999999999"},
+        {"{\"Mask\": 1e999}", "1e999"},
+        {"{\"a\": \"x\", \"Mask\": -1e999}", "-1e999"},
     };
     for (const auto& c : cases) {
         const std::string path = folder_.File("bad.json");
@@ -194,6 +278,50 @@ TEST_F(JsonFiles, SaverWritesItsDocumentAndReadsItBack)
     again.Load();
     EXPECT_EQ(63u, mask);
     EXPECT_EQ("1", again.GetValue("Extra.Value"));
+}
+
+TEST_F(JsonFiles, AFileThatDoesNotParseIsKeptBesideBeforeTheNextSave)
+{
+    const std::string path = folder_.File("settings.json");
+    const std::string broken = "{\"Mask\": \"7\", \"Host\": \"lab";
+    WriteFile(path, broken);
+    unsigned int mask = 0;
+    {
+        JsonSaver saver(path, false, false);
+        saver.Add(Tolvex::IniSetting<unsigned int, int>("", "Mask", &mask, 5));
+        saver.Load();
+        EXPECT_EQ(5u, mask);
+        TraceLines trace;
+        saver.Save();
+        EXPECT_EQ(broken, ReadFile(path + ".corrupt"));
+        EXPECT_EQ("{\n  \"Mask\": \"5\"\n}", ReadFile(path));
+        ASSERT_EQ(1u, trace.Lines().size());
+        EXPECT_NE(std::string::npos, trace.Lines()[0].find(path + ".corrupt")) << trace.Lines()[0];
+
+        // The file is the store's own now: later saves keep no further copies.
+        saver.Save();
+        EXPECT_FALSE(Tolvex::FileExists(path + ".corrupt-2"));
+    }
+
+    // An earlier copy is never replaced.
+    WriteFile(path, "{,}");
+    {
+        JsonFile file(path, false, 100000, false);
+        EXPECT_TRUE(file.Save());
+    }
+    EXPECT_EQ(broken, ReadFile(path + ".corrupt"));
+    EXPECT_EQ("{,}", ReadFile(path + ".corrupt-2"));
+
+    // Without a copy the file is not written at all.
+    for (int n = 3; n <= 100; ++n)
+        WriteFile(path + ".corrupt-" + std::to_string(n), "");
+    WriteFile(path, "{\"big\": 1e999}");
+    JsonFile file(path, false, 100000, false);
+    TraceLines trace;
+    EXPECT_FALSE(file.Save());
+    EXPECT_EQ("{\"big\": 1e999}", ReadFile(path));
+    ASSERT_EQ(1u, trace.Lines().size());
+    EXPECT_NE(std::string::npos, trace.Lines()[0].find(path)) << trace.Lines()[0];
 }
 
 class JsonNameValue : public JsonFiles {

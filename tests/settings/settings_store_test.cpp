@@ -1,4 +1,5 @@
 #include "support/TestFiles.h"
+#include "support/TraceLines.h"
 #include "foundation/CommandLineArguments.h"
 #include "foundation/FileUtils.h"
 #include "platform/os/Os.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Tolvex::IniParser;
@@ -25,32 +27,10 @@ using TextSetting = Tolvex::IniSetting<std::string, const char*>;
 using UIntSetting = Tolvex::IniSetting<unsigned int, int>;
 
 using TestSupport::ReadFile;
+using TestSupport::TraceLines;
 using TestSupport::WriteFile;
 
 namespace {
-
-// Collects the trace's debugger output.
-class DebugLines {
-public:
-    DebugLines()
-    {
-        previous_ = Platform::SetDebugSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(lock_);
-            lines_.push_back(line);
-        });
-    }
-    ~DebugLines() { Platform::SetDebugSink(previous_); }
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        return lines_;
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-    Platform::DebugSink previous_;
-};
 
 TEST(IniSettings, SettingsLoadAndSaveThroughTheirKeys)
 {
@@ -223,7 +203,7 @@ TEST_F(IniFiles, FailedWritesAreTracedAndLeaveTheOldFile)
     store.Load();
     mask = 2;
 
-    DebugLines debug;
+    TraceLines debug;
     const std::string directory = folder_.File("a-directory");
     std::filesystem::create_directory(directory);
     EXPECT_FALSE(store.SaveTo(directory)); // the own file is written, the directory is not
@@ -234,6 +214,49 @@ TEST_F(IniFiles, FailedWritesAreTracedAndLeaveTheOldFile)
     Tolvex::IniFile unwritable(folder_.File("no/such/folder/x.ini"), true, 100, false);
     EXPECT_FALSE(unwritable.Save());
     EXPECT_EQ(2u, debug.Lines().size());
+}
+
+TEST_F(IniFiles, SavesKeepTheFileItsLinksAndItsMode)
+{
+    struct Case {
+        const char* what;
+        bool throughLink;
+        bool noTemporaryFile;
+    } cases[] = {
+        {"a file of mode 0600", false, false},
+        {"a symbolic link to the file", true, false},
+        {"a folder in which no temporary file can be made", false, true},
+    };
+    for (const auto& c : cases) {
+        TestSupport::TempFolder folder;
+        const std::string real = folder.File("real.ini");
+        WriteFile(real, "Mask=1\n");
+        ASSERT_EQ(0, ::chmod(real.c_str(), 0600));
+        const std::string path = c.throughLink ? folder.File("Settings.ini") : real;
+        if (c.throughLink) {
+            ASSERT_EQ(0, ::symlink("real.ini", path.c_str()));
+        }
+        unsigned int mask = 0;
+        IniSaver store(path, false, false);
+        store.Add(UIntSetting("", "Mask", &mask, 5));
+        store.Load();
+        EXPECT_EQ(1u, mask) << c.what;
+        mask = 2;
+        TraceLines trace;
+        Tolvex::FailTemporaryFilesForTest(c.noTemporaryFile);
+        store.Save();
+        Tolvex::FailTemporaryFilesForTest(false);
+
+        EXPECT_EQ("Mask=2\n", ReadFile(real)) << c.what;
+        struct stat info {};
+        ASSERT_EQ(0, ::stat(real.c_str(), &info));
+        EXPECT_EQ(0600u, info.st_mode & 07777) << c.what;
+        ASSERT_EQ(0, ::lstat(path.c_str(), &info));
+        EXPECT_EQ(c.throughLink, S_ISLNK(info.st_mode)) << c.what;
+        EXPECT_EQ(c.noTemporaryFile ? 1u : 0u, trace.Lines().size()) << c.what;
+        for (const auto& line : trace.Lines())
+            EXPECT_NE(std::string::npos, line.find("in place")) << line;
+    }
 }
 
 TEST_F(IniFiles, FileLiesBesideTheExecutableOrInTheWorkingDirectory)
