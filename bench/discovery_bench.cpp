@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<int> kBenchSizes = {50, 200, 800};
 constexpr int kCachedInstruments = 200;
-constexpr int kPasses = 7;
+constexpr int kPasses = 9;
 constexpr int kCachedRescans = 2000;
 const char* const kExpression = "(USB)?*INSTR";
 
@@ -172,8 +172,12 @@ struct PassFigures {
     int instruments = 0;
     Sample bare; // medians
     Sample pass;
+    double fastestBare = 0; // wall seconds
+    double fastestPass = 0;
     double AddedWallUs() const { return (pass.wall - bare.wall) * 1e6 / instruments; }
     double AddedCpuUs() const { return (pass.cpu - bare.cpu) * 1e6 / instruments; }
+    // The fastest runs are those the machine's other load disturbed least.
+    double FastestAddedWallUs() const { return (fastestPass - fastestBare) * 1e6 / instruments; }
 };
 
 // Medians of kPasses bare loops and kPasses discovery passes, taken in turn
@@ -181,6 +185,10 @@ struct PassFigures {
 bool MeasurePasses(int instruments, PassFigures& figures)
 {
     if (!LoadBench(instruments))
+        return false;
+    // One of each untimed, so that first-use costs (threads, caches) fall on none of the sizes.
+    Sample warmUp = BarePass();
+    if (!DiscoveryPass(instruments, warmUp))
         return false;
     std::vector<double> bareWall, bareCpu, passWall, passCpu;
     for (int i = 0; i < kPasses; ++i) {
@@ -196,6 +204,8 @@ bool MeasurePasses(int instruments, PassFigures& figures)
     figures.instruments = instruments;
     figures.bare = {Median(bareWall), Median(bareCpu)};
     figures.pass = {Median(passWall), Median(passCpu)};
+    figures.fastestBare = *std::min_element(bareWall.begin(), bareWall.end());
+    figures.fastestPass = *std::min_element(passWall.begin(), passWall.end());
     return true;
 }
 
@@ -209,21 +219,25 @@ bool ScanSection(const std::vector<int>& sizes)
         rows.push_back(figures);
     }
 
-    std::printf("[scan] discovery pass over USB instruments that answer \"*IDN?\" at once, median of %d\n",
+    std::printf("[scan] discovery pass over USB instruments that answer \"*IDN?\" at once, median of %d"
+                " (fastest: the fastest pass and bare loop)\n",
                 kPasses);
-    std::printf("  %-11s | %9s %9s %14s | %9s %9s %14s\n", "", "wall", "", "added per", "cpu", "", "added per");
-    std::printf("  %-11s | %9s %9s %14s | %9s %9s %14s\n", "instruments", "bare ms", "pass ms", "instrument us",
-                "bare ms", "pass ms", "instrument us");
+    std::printf("  %-11s | %9s %9s %10s %10s | %9s %9s %10s\n", "", "wall", "", "added per", "fastest",
+                "cpu", "", "added per");
+    std::printf("  %-11s | %9s %9s %10s %10s | %9s %9s %10s\n", "instruments", "bare ms", "pass ms",
+                "instr us", "added us", "bare ms", "pass ms", "instr us");
     for (const PassFigures& row : rows) {
-        std::printf("  %-11d | %9.1f %9.1f %14.1f | %9.1f %9.1f %14.1f\n", row.instruments, row.bare.wall * 1e3,
-                    row.pass.wall * 1e3, row.AddedWallUs(), row.bare.cpu * 1e3, row.pass.cpu * 1e3,
-                    row.AddedCpuUs());
+        std::printf("  %-11d | %9.1f %9.1f %10.1f %10.1f | %9.1f %9.1f %10.1f\n", row.instruments,
+                    row.bare.wall * 1e3, row.pass.wall * 1e3, row.AddedWallUs(), row.FastestAddedWallUs(),
+                    row.bare.cpu * 1e3, row.pass.cpu * 1e3, row.AddedCpuUs());
     }
     const PassFigures& smallest = rows.front();
     const PassFigures& largest = rows.back();
     if (largest.instruments != smallest.instruments) {
-        std::printf("  added per instrument, %d over %d instruments: wall %.2fx, cpu %.2fx (goal: at most 1.5x)\n",
+        std::printf("  added per instrument, %d over %d instruments: wall %.2fx, fastest %.2fx, cpu %.2fx"
+                    " (goal: at most 1.5x)\n",
                     largest.instruments, smallest.instruments, largest.AddedWallUs() / smallest.AddedWallUs(),
+                    largest.FastestAddedWallUs() / smallest.FastestAddedWallUs(),
                     largest.AddedCpuUs() / smallest.AddedCpuUs());
         std::printf("  bare VISA per instrument, %d over %d instruments: wall %.2fx, cpu %.2fx\n",
                     largest.instruments, smallest.instruments,
