@@ -355,7 +355,11 @@ std::string StepEngineering(const std::string& text, int digits, bool exponentMo
 {
     if (digits < 3)
         digits = 3;
-    const double value = ParseSi(text);
+    double value = ParseSi(text);
+    // An infinity or NaN ("1e999", "nan") has no last digit to step: it is
+    // stepped as text that holds no number, from 0.
+    if (!std::isfinite(value))
+        value = 0;
     const int integerDigits = value == 0 ? 1 : static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
     const double step = std::pow(10.0, integerDigits - digits);
     return FormatEngineering(up ? value + step : value - step, digits, exponentMode, "", " ");

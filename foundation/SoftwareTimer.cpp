@@ -43,8 +43,10 @@ void SoftwareTimer::Execute()
         const int period = period_ > 0 ? period_.load() : 1;
         if (Wait(enabled_ ? period : 1) != WaitTimeout)
             continue;
+        ++elapsedWaits_;
         if (!IsEnabled())
             continue;
+        ++elapsedPeriods_;
         if (skipNext_) {
             skipNext_ = false;
             continue;

@@ -9,6 +9,7 @@
 #include "foundation/ThunkedEventHandler.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Tolvex {
 
@@ -29,6 +30,14 @@ public:
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
 
+    // How far the loop has gone, so that a caller can wait for it instead of
+    // for a time: the waits that ran their full time (the 1 ms polls while
+    // disabled included), and of those the periods that elapsed while enabled
+    // (the skipped first one included). Each is counted before anything is
+    // raised for it.
+    std::uint64_t ElapsedWaits() const { return elapsedWaits_.load(); }
+    std::uint64_t ElapsedPeriods() const { return elapsedPeriods_.load(); }
+
     Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> tick;
 
 protected:
@@ -37,6 +46,8 @@ protected:
 private:
     std::atomic<int> period_{1000};
     std::atomic<bool> enabled_{false};
+    std::atomic<std::uint64_t> elapsedWaits_{0};
+    std::atomic<std::uint64_t> elapsedPeriods_{0};
     mutable Mutex lock_;
     bool skipNext_; // timer thread only
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace Tolvex {
 
@@ -63,14 +64,8 @@ std::int32_t StringList::FindNoCase(const std::string& text) const
 
 std::uint64_t StringList::Tokenize(const std::string& text, const char* delimiters)
 {
-    const std::string copy = text.substr(0, text.find('\0'));
-    const std::string set = delimiters != nullptr ? delimiters : "";
-    std::string::size_type start = copy.find_first_not_of(set);
-    while (start != std::string::npos) {
-        const std::string::size_type end = copy.find_first_of(set, start);
-        items_.push_back(copy.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? end : copy.find_first_not_of(set, end);
-    }
+    for (std::string& token : SplitTokens(text, delimiters))
+        items_.push_back(std::move(token));
     return items_.size();
 }
 

@@ -169,21 +169,33 @@ std::string UnquoteString(const std::string& text, char quote)
     return result;
 }
 
+std::vector<std::string> SplitTokens(const std::string& text, const char* delimiters)
+{
+    // Callers hand over texts that may come from C APIs: what follows a NUL
+    // is not part of the text.
+    const std::size_t length = std::min(text.size(), text.find('\0'));
+    const std::string set = delimiters != nullptr ? delimiters : "";
+    std::vector<std::string> tokens;
+    std::size_t begin = text.find_first_not_of(set);
+    while (begin < length) {
+        const std::size_t end = std::min(length, text.find_first_of(set, begin));
+        tokens.push_back(text.substr(begin, end - begin));
+        begin = text.find_first_not_of(set, end);
+    }
+    return tokens;
+}
+
 std::string NormalizeSeparators(const std::string& text, char separator)
 {
-    static const char delimiters[] = "\n\r\t: ,";
-    std::string result;
-    bool anyPiece = false;
-    std::size_t begin = text.find_first_not_of(delimiters);
-    while (begin != std::string::npos) {
-        const std::size_t end = text.find_first_of(delimiters, begin);
-        if (anyPiece)
-            result += separator;
-        result += text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        anyPiece = true;
-        begin = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
+    const std::vector<std::string> pieces = SplitTokens(text, "\n\r\t: ,");
+    if (pieces.empty())
+        return text;
+    std::string result = pieces.front();
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        result += separator;
+        result += pieces[i];
     }
-    return anyPiece ? result : text;
+    return result;
 }
 
 std::string SpacesToPlus(const std::string& text)

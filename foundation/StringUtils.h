@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Tolvex {
 
@@ -45,8 +46,13 @@ std::string QuoteString(const std::string& text, char quote);
 // every doubled quote; the inverse of QuoteString.
 std::string UnquoteString(const std::string& text, char quote);
 
-// Splits at "\n\r\t: ," (dropping empty pieces) and joins the pieces with the
-// separator; a text with no piece is returned unchanged.
+// The tokens of the text up to its first NUL, a token being a maximal run of
+// characters not in the delimiter set (strtok's rule: runs of delimiters count
+// as one, leading and trailing ones give nothing). A null set is empty.
+std::vector<std::string> SplitTokens(const std::string& text, const char* delimiters);
+
+// The tokens of SplitTokens at "\n\r\t: ," joined with the separator; a text
+// with no token is returned unchanged (whole, NULs included).
 std::string NormalizeSeparators(const std::string& text, char separator);
 // Every white-space character becomes '+'.
 std::string SpacesToPlus(const std::string& text);

@@ -11,6 +11,16 @@ class RegisterBit {
 public:
     // The register is not owned and must outlive the reference.
     RegisterBit(Register* reg, std::int32_t bit) : register_(reg), bit_(bit) {}
+    // A copy refers to the same bit.
+    RegisterBit(const RegisterBit&) = default;
+    // Assignment between references writes: bitA = bitB sets bitA's bit to
+    // bitB's value, as assignment between the bools they stand for would. It
+    // never makes bitA refer to another register.
+    RegisterBit& operator=(const RegisterBit& other)
+    {
+        Assign(other.IsSet());
+        return *this;
+    }
 
     bool IsSet() const { return register_->IsBitSet(bit_); }
     explicit operator bool() const { return IsSet(); }

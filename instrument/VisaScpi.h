@@ -39,6 +39,7 @@
 #include "foundation/StringList.h"
 #include "foundation/ThunkedEventHandler.h"
 #include "instrument/InstrumentDiscoveryEvent.h"
+#include "instrument/ResourceList.h"
 #include "instrument/ResourceRecord.h"
 #include "instrument/ScpiBase.h"
 #include "platform/visa/visa.h"
@@ -207,7 +208,7 @@ private:
     std::vector<unsigned char> readBuffer_;
     std::unique_ptr<VisaIoThread> ioThread_;
     std::unique_ptr<VisaScanThread> scanThread_;
-    std::vector<ResourceRecord> resources_; // under resourcesLock_
+    ResourceList resources_; // under resourcesLock_
     mutable Mutex resourcesLock_;
     bool exceptionEventEnabled_ = false;
     bool triggerEventEnabled_ = false;

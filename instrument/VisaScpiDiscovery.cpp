@@ -181,10 +181,7 @@ void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
     bool appended = false;
     if (!record.model.empty()) {
         MutexLock guard(resourcesLock_);
-        if (std::find(resources_.begin(), resources_.end(), record) == resources_.end()) {
-            resources_.push_back(record);
-            appended = true;
-        }
+        appended = resources_.AddUnique(record);
     }
     if (appended) {
         ResourceFoundEvent.Raise(InstrumentDiscoveryEvent(record));
@@ -219,8 +216,10 @@ bool VisaScpi::FilterByModels(const StringList& models, const std::string& seria
 
     bool anyMatched = false;
     MutexLock guard(resourcesLock_);
+    std::vector<ResourceRecord> records;
+    resources_.swap(records);
     std::vector<ResourceRecord> kept;
-    for (ResourceRecord& record : resources_) {
+    for (ResourceRecord& record : records) {
         const std::string model = ToLower(record.model);
         bool matched = false;
         for (const std::string& name : names)

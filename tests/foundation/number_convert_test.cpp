@@ -338,6 +338,22 @@ INSTANTIATE_TEST_SUITE_P(NumberConvert, NumberConvertStepTest,
                                            StepCase{"0", 4, true, "1.000 m"},
                                            StepCase{"100", 2, true, "101"}));
 
+TEST(NumberConvertEngineering, StepsNonFiniteTextsAsTextWithoutANumber)
+{
+    // strtod reads these as infinities or NaN, whose digit count is no integer.
+    for (const char* text : {"1e999", "-1e999", "nan", "-nan", "inf", "INFINITY", "1e300 Y"}) {
+        for (bool up : {true, false}) {
+            for (bool exponentMode : {false, true}) {
+                const string expected = StepEngineering("abc", 4, exponentMode, up);
+                EXPECT_EQ(StepEngineering(text, 4, exponentMode, up), expected)
+                    << text << (up ? " up" : " down") << (exponentMode ? " exponent" : "");
+            }
+        }
+    }
+    EXPECT_EQ(StepEngineering("abc", 4, false, true), "1.000 m");
+    EXPECT_EQ(StepEngineering("abc", 4, false, false), "-1.000 m");
+}
+
 TEST(NumberConvertEngineering, StepInExponentMode)
 {
     EXPECT_EQ(StepEngineering("1.234 k", 4, true, true), "1.235e3");

@@ -1,4 +1,5 @@
 // String utilities.
+#include "foundation/StringList.h"
 #include "foundation/StringUtils.h"
 
 #include <gtest/gtest.h>
@@ -222,10 +223,22 @@ struct TwoTextCase {
 
 class StringUtilsNormalizeTest : public ::testing::TestWithParam<TwoTextCase> {};
 
-TEST_P(StringUtilsNormalizeTest, Joins)
+// The pieces are the tokens StringList::Tokenize cuts at the same delimiters:
+// both must agree on every row, embedded NULs included.
+TEST_P(StringUtilsNormalizeTest, JoinsTheTokensOfTokenize)
 {
     const TwoTextCase& c = GetParam();
-    EXPECT_EQ(NormalizeSeparators(c.text, c.other[0]), c.expected) << c.text;
+    const string normalized = NormalizeSeparators(c.text, c.other[0]);
+    EXPECT_EQ(normalized, c.expected);
+
+    StringList tokens;
+    tokens.Tokenize(c.text, "\n\r\t: ,");
+    string joined = tokens.Join(c.other);
+    if (joined.empty())
+        joined = c.text; // no piece: the text comes back unchanged
+    else
+        joined.pop_back(); // Join ends with the separator, the normalised text does not
+    EXPECT_EQ(normalized, joined);
 }
 
 INSTANTIATE_TEST_SUITE_P(StringUtils, StringUtilsNormalizeTest,
@@ -233,7 +246,11 @@ INSTANTIATE_TEST_SUITE_P(StringUtils, StringUtilsNormalizeTest,
                                            TwoTextCase{", ,", ";", ", ,"},
                                            TwoTextCase{"", ";", ""},
                                            TwoTextCase{"abc", ";", "abc"},
-                                           TwoTextCase{"\tx\t\ty ", ",", "x,y"}));
+                                           TwoTextCase{"\tx\t\ty ", ",", "x,y"},
+                                           // Tokenize reads up to the first NUL.
+                                           TwoTextCase{string("a, b\0c:d", 9), ";", "a;b"},
+                                           TwoTextCase{string("ab\0", 3), ";", "ab"},
+                                           TwoTextCase{string(", \0x", 4), ";", string(", \0x", 4)}));
 
 class StringUtilsStripSuffixTest : public ::testing::TestWithParam<TwoTextCase> {};
 

@@ -255,4 +255,34 @@ TEST_F(RegisterTest, BitReferencesActLikeBools)
     EXPECT_FALSE(static_cast<bool>(ReadOnlyRegisterBit(&ro, 5)));
 }
 
+TEST_F(RegisterTest, AssigningOneBitReferenceToAnotherCopiesTheValue)
+{
+    Register first(&space, 0);
+    Register second(&space, 1);
+    words[0] = 0x0u;
+    words[1] = 0x1u << 7;
+    RegisterBit target(&first, 2);
+    const RegisterBit source(&second, 7);
+
+    target = source;
+    EXPECT_EQ(words[0], 0x4u) << "the target's register takes the value";
+    EXPECT_EQ(words[1], 0x80u) << "the source's register is left alone";
+
+    // The target still refers to its own bit: later writes go to the first register.
+    target.Clear();
+    EXPECT_EQ(words[0], 0x0u);
+    EXPECT_EQ(words[1], 0x80u);
+
+    // A cleared source clears, and a temporary reference assigns the same way.
+    words[0] = 0xFFu;
+    target = RegisterBit(&second, 6);
+    EXPECT_EQ(words[0], 0xFBu);
+    EXPECT_EQ(words[1], 0x80u);
+
+    // A copy refers to the same bit as the original.
+    RegisterBit copy(target);
+    copy.Set();
+    EXPECT_EQ(words[0], 0xFFu);
+}
+
 } // namespace

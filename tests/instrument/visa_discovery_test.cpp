@@ -241,6 +241,44 @@ TEST_F(Discovery, ResourcesWithEqualDisplayTextsAreListedOnceTheFirstFound)
                                [](const std::string& s) { return s.rfind("found:", 0) == 0; }));
 }
 
+// A pass that does not start from an empty list (Scan without Rescan) adds
+// only what the list, as set or filtered before, does not hold.
+TEST_F(Discovery, APassAddsWhatTheListAsSetOrFilteredBeforeDoesNotHold)
+{
+    Bench(R"({"resources": [
+      {"descriptor": "GPIB0::1::INSTR", "instrument": {"identity": "Acme,DMM-1,SN7,1.0"}},
+      {"descriptor": "GPIB0::2::INSTR", "instrument": {"identity": "Acme,Box,SN1,1.0"}}
+    ]})");
+    const char* const expression = "GPIB?*INSTR";
+    VisaScpi session;
+    ResourceRecord set;
+    set.model = "DMM-1";
+    set.serialNumber = "SN7";
+    set.interfaceName = "GPIB";
+    set.resourceName = "set by hand";
+    session.SetResources({set});
+
+    session.Scan(expression);
+    std::vector<ResourceRecord> listed = session.Resources();
+    EXPECT_EQ(std::vector<std::string>({"DMM-1 #SN7 GPIB", "Box #SN1 GPIB"}), DisplayTexts(listed));
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ("set by hand", listed[0].resourceName);
+
+    // Filtered out, the meter is listed again by the next pass; the box is not doubled.
+    EXPECT_TRUE(session.FilterByModel("Box", ""));
+    VisaScpi::ClearCache();
+    session.Scan(expression);
+    listed = session.Resources();
+    EXPECT_EQ(std::vector<std::string>({"Box #SN1 GPIB", "DMM-1 #SN7 GPIB"}), DisplayTexts(listed));
+    ASSERT_EQ(2u, listed.size());
+    EXPECT_EQ("GPIB0::1::INSTR", listed[1].resourceName);
+
+    session.SetResources({});
+    VisaScpi::ClearCache();
+    session.Scan(expression);
+    EXPECT_EQ(std::vector<std::string>({"DMM-1 #SN7 GPIB", "Box #SN1 GPIB"}), DisplayTexts(session.Resources()));
+}
+
 TEST_F(Discovery, RemoteHostBenchIsScannedThroughThePrefixWhichTheDescriptorsKeep)
 {
     Bench(R"({"resources": [{"descriptor": "GPIB0::1::INSTR", "instrument": {"identity": "Loc,L1,1,1"}}],
