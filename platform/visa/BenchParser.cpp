@@ -1,6 +1,7 @@
 #include "platform/visa/BenchParser.h"
 
 #include "platform/visa/AttributeTable.h"
+#include "platform/visa/ResourceName.h"
 #include "platform/visa/VisaNames.h"
 #include "platform/visa/visa.h"
 
@@ -16,6 +17,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -37,6 +39,13 @@ struct BenchError {
 [[noreturn]] void Fail(const std::string& place, const std::string& reason)
 {
     throw BenchError{place, reason};
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 std::string Quoted(const std::string& key)
@@ -161,15 +170,21 @@ private:
     {
         std::vector<ResourceDefinition> out;
         Array::Ptr a = AsArray(v, place);
-        std::set<std::string> seen;
+        // Spellings of one name ("GPIB::1" and "GPIB0::1::INSTR") are one resource.
+        std::map<std::string, std::string> seen;
         for (size_t i = 0; i < a->size(); ++i) {
             const std::string p = place + "[" + std::to_string(i) + "]";
             out.push_back(Resource(a->get(static_cast<unsigned>(i)), p));
-            std::string lower;
-            for (char c : out.back().descriptor)
-                lower += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            if (!seen.insert(lower).second)
-                Fail(p + ".descriptor", "descriptor \"" + out.back().descriptor + "\" listed twice");
+            const ResourceDefinition& r = out.back();
+            ResourceName name;
+            std::string error;
+            ParseListedName(r, name, error);
+            const auto added = seen.emplace(name.Key(), r.descriptor);
+            if (!added.second) {
+                const std::string& first = added.first->second;
+                Fail(p + ".descriptor", "descriptor \"" + r.descriptor + "\" listed twice" +
+                                            (Upper(first) == Upper(r.descriptor) ? "" : " (as \"" + first + "\")"));
+            }
         }
         return out;
     }
@@ -182,8 +197,10 @@ private:
         if (!o->has("descriptor"))
             Fail(place, "missing \"descriptor\"");
         r.descriptor = AsString(o->get("descriptor"), place + ".descriptor");
-        if (InterfaceTypeOf(r.descriptor) == 0 || r.descriptor.find("::") == std::string::npos)
-            Fail(place + ".descriptor", "\"" + r.descriptor + "\" is not a VISA resource descriptor");
+        ResourceName name;
+        std::string why;
+        if (!ParseResourceName(r.descriptor, name, why))
+            Fail(place + ".descriptor", "\"" + r.descriptor + "\" is not a VISA resource descriptor: " + why);
         if (r.descriptor.size() >= VI_FIND_BUFLEN)
             Fail(place + ".descriptor", "longer than 255 characters");
         if (o->has("attributes")) {

@@ -39,6 +39,10 @@ public:
         return root;
     }
 
+    // Where the attribute part ("{...}" after the descriptor pattern) begins.
+    bool HasAttributePart() const { return attributeAt_ != std::string::npos; }
+    size_t AttributeAt() const { return attributeAt_; }
+
 private:
     static constexpr int kMaxDepth = 64;
 
@@ -78,16 +82,39 @@ private:
         seq->kind = Node::Kind::Sequence;
         while (pos_ < text_.size() && text_[pos_] != '|' && text_[pos_] != ')') {
             const char c = text_[pos_];
+            if (c == '{') {
+                if (depth > 0) {
+                    Fail("'{' inside a group");
+                    return nullptr;
+                }
+                if (text_.back() != '}') {
+                    Fail("attribute part without its closing '}'");
+                    return nullptr;
+                }
+                // The rest is the attribute part; it ends the pattern.
+                attributeAt_ = pos_;
+                pos_ = text_.size();
+                break;
+            }
             if (c == '*' || c == '+') {
                 if (seq->children.empty()) {
                     Fail("'*' or '+' with nothing before it");
                     return nullptr;
                 }
                 ++pos_;
+                const Node::Kind kind = c == '*' ? Node::Kind::Star : Node::Kind::Plus;
+                NodePtr& last = seq->children.back();
+                if (last->kind == Node::Kind::Star || last->kind == Node::Kind::Plus) {
+                    // A repeat of a repeat means the same as one repeat (one or more
+                    // only when both are '+'): a chain of them stays one node.
+                    if (kind == Node::Kind::Star)
+                        last->kind = Node::Kind::Star;
+                    continue;
+                }
                 auto rep = std::make_shared<Node>();
-                rep->kind = c == '*' ? Node::Kind::Star : Node::Kind::Plus;
-                rep->children.push_back(seq->children.back());
-                seq->children.back() = rep;
+                rep->kind = kind;
+                rep->children.push_back(last);
+                last = rep;
                 continue;
             }
             NodePtr atom = Atom(depth);
@@ -179,6 +206,7 @@ private:
     size_t pos_ = 0;
     std::string error_;
     size_t errorPos_ = 0;
+    size_t attributeAt_ = std::string::npos;
 };
 
 bool ClassHas(const Node& node, unsigned char c)
@@ -193,73 +221,121 @@ bool ClassHas(const Node& node, unsigned char c)
     return in != node.negated;
 }
 
-using Positions = std::vector<bool>;
-
-bool Any(const Positions& p)
+bool CharMatches(const Node& node, unsigned char c)
 {
-    for (bool b : p)
-        if (b)
-            return true;
-    return false;
+    switch (node.kind) {
+    case Node::Kind::AnyChar: return true;
+    case Node::Kind::Literal: return Lower(c) == Lower(static_cast<unsigned char>(node.literal));
+    case Node::Kind::Class: return ClassHas(node, c);
+    default: return false;
+    }
 }
 
-// Set-of-positions simulation: each node maps the positions where it may start
-// to the positions where it may end, so the cost stays polynomial whatever the
-// expression.
-Positions Step(const Node& node, const std::string& s, const Positions& from)
-{
-    const size_t n = s.size();
-    Positions to(n + 1, false);
-    switch (node.kind) {
-    case Node::Kind::Literal:
-    case Node::Kind::AnyChar:
-    case Node::Kind::Class:
-        for (size_t i = 0; i < n; ++i) {
-            if (!from[i])
+} // namespace
+
+// A nondeterministic automaton: a state either consumes one character that its
+// node accepts and moves to `next`, or moves without consuming to any of
+// `jumps`. Matching keeps the set of states reachable so far, so its cost is
+// bounded by states x characters.
+struct FindExpression::Automaton {
+    struct State {
+        const Node* test = nullptr; // consuming state; nullptr: jumps only
+        int next = -1;
+        std::vector<int> jumps;
+    };
+    std::vector<State> states;
+    int start = -1;
+    int accept = -1;
+    std::shared_ptr<const Node> root; // owns the nodes the states test
+
+    // Builds the states of `node` in front of `follow`; returns the entry state.
+    // Recursion follows the node tree, whose depth the parser bounds.
+    int Build(const Node& node, int follow)
+    {
+        switch (node.kind) {
+        case Node::Kind::Literal:
+        case Node::Kind::AnyChar:
+        case Node::Kind::Class:
+            states.push_back(State{&node, follow, {}});
+            return static_cast<int>(states.size()) - 1;
+        case Node::Kind::Sequence:
+            for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+                follow = Build(**it, follow);
+            return follow;
+        case Node::Kind::Alternatives: {
+            std::vector<int> entries;
+            for (const auto& child : node.children)
+                entries.push_back(Build(*child, follow));
+            states.push_back(State{nullptr, -1, entries});
+            return static_cast<int>(states.size()) - 1;
+        }
+        case Node::Kind::Star:
+        case Node::Kind::Plus: {
+            states.push_back(State{});
+            const int loop = static_cast<int>(states.size()) - 1;
+            const int body = Build(*node.children.front(), loop);
+            states[static_cast<size_t>(loop)].jumps = {body, follow};
+            return node.kind == Node::Kind::Star ? loop : body;
+        }
+        }
+        return follow;
+    }
+
+    // Adds `from` and every state reachable from it without consuming.
+    void Close(int from, std::vector<int>& set, std::vector<size_t>& mark, size_t stamp,
+               std::vector<int>& stack) const
+    {
+        stack.push_back(from);
+        while (!stack.empty()) {
+            const int s = stack.back();
+            stack.pop_back();
+            if (mark[static_cast<size_t>(s)] == stamp)
                 continue;
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            bool ok = node.kind == Node::Kind::AnyChar ||
-                      (node.kind == Node::Kind::Literal && Lower(c) == Lower(static_cast<unsigned char>(node.literal))) ||
-                      (node.kind == Node::Kind::Class && ClassHas(node, c));
-            if (ok)
-                to[i + 1] = true;
+            mark[static_cast<size_t>(s)] = stamp;
+            const State& st = states[static_cast<size_t>(s)];
+            if (st.test != nullptr || s == accept)
+                set.push_back(s);
+            for (int j : st.jumps)
+                stack.push_back(j);
         }
-        return to;
-    case Node::Kind::Sequence: {
-        Positions cur = from;
-        for (const auto& child : node.children) {
-            cur = Step(*child, s, cur);
-            if (!Any(cur))
-                break;
-        }
-        return cur;
     }
-    case Node::Kind::Alternatives:
-        for (const auto& child : node.children) {
-            Positions r = Step(*child, s, from);
-            for (size_t i = 0; i <= n; ++i)
-                to[i] = to[i] || r[i];
-        }
-        return to;
-    case Node::Kind::Star:
-    case Node::Kind::Plus: {
-        Positions all = node.kind == Node::Kind::Star ? from : Positions(n + 1, false);
-        Positions frontier = from;
-        while (Any(frontier)) {
-            Positions next = Step(*node.children.front(), s, frontier);
-            Positions fresh(n + 1, false);
-            for (size_t i = 0; i <= n; ++i) {
-                if (next[i] && !all[i]) {
-                    all[i] = true;
-                    fresh[i] = true;
-                }
+
+    bool Matches(const std::string& text) const
+    {
+        std::vector<size_t> mark(states.size(), 0);
+        std::vector<int> current, next, stack;
+        size_t stamp = 1;
+        Close(start, current, mark, stamp, stack);
+        for (char ch : text) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            next.clear();
+            ++stamp;
+            for (int s : current) {
+                const State& st = states[static_cast<size_t>(s)];
+                if (st.test != nullptr && CharMatches(*st.test, c))
+                    Close(st.next, next, mark, stamp, stack);
             }
-            frontier = fresh;
+            current.swap(next);
+            if (current.empty())
+                return false;
         }
-        return all;
+        for (int s : current)
+            if (s == accept)
+                return true;
+        return false;
     }
-    }
-    return to;
+};
+
+namespace {
+
+std::shared_ptr<const FindExpression::Automaton> Compile(const NodePtr& root)
+{
+    auto a = std::make_shared<FindExpression::Automaton>();
+    a->root = root;
+    a->states.push_back(FindExpression::Automaton::State{});
+    a->accept = 0;
+    a->start = a->Build(*root, a->accept);
+    return a;
 }
 
 } // namespace
@@ -302,18 +378,19 @@ FindExpression FindExpression::Parse(const std::string& text)
         e.error_ = error;
         return e;
     }
-    e.root_ = root;
+    if (parser.HasAttributePart()) {
+        e.unsupported_ = true;
+        e.error_ = "attribute expressions (\"" + pattern.substr(parser.AttributeAt()) + "\") are not supported";
+        return e;
+    }
+    e.automaton_ = Compile(root);
     e.valid_ = true;
     return e;
 }
 
 bool FindExpression::Matches(const std::string& descriptor) const
 {
-    if (!valid_)
-        return false;
-    Positions start(descriptor.size() + 1, false);
-    start[0] = true;
-    return Step(*root_, descriptor, start)[descriptor.size()];
+    return valid_ && automaton_->Matches(descriptor);
 }
 
 } // namespace Visa

@@ -3,9 +3,11 @@
 #include "platform/visa/AttributeTable.h"
 #include "platform/visa/BenchParser.h"
 #include "platform/visa/FindExpression.h"
+#include "platform/visa/ResourceName.h"
 #include "platform/visa/VisaNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -72,27 +74,23 @@ void CopyDescriptor(const std::string& text, ViChar* desc)
     desc[n] = '\0';
 }
 
-std::vector<std::string> SplitFields(const std::string& descriptor)
+// Said once per process: the status alone does not tell a user what to change.
+void ReportAttributeExpressionOnce()
 {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t sep = descriptor.find("::", start);
-        fields.push_back(descriptor.substr(start, sep == std::string::npos ? std::string::npos : sep - start));
-        if (sep == std::string::npos)
-            break;
-        start = sep + 2;
-    }
-    return fields;
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    static const char line[] = "visa: the simulated bench does not evaluate attribute expressions "
+                               "(\"{VI_ATTR_...}\") in find expressions; viFindRsrc returns VI_ERROR_NSUP_OPER\n";
+    std::fwrite(line, 1, sizeof line - 1, stderr);
 }
 
-int64_t ParseNumber(const std::string& text, int base, int64_t fallback)
+std::string InstanceName(const std::string& descriptor, const ResourceName& name, bool named)
 {
-    if (text.empty())
-        return fallback;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, base);
-    return (end != nullptr && *end == '\0') ? v : fallback;
+    if (!named)
+        return Upper(descriptor.substr(0, descriptor.find("::")));
+    const std::string key = name.Key();
+    return key.substr(0, key.find("::"));
 }
 
 bool EventSupported(ViEventType type, uint16_t intf)
@@ -125,6 +123,10 @@ bool TriggerProtocolSupported(uint16_t protocol, uint16_t intf)
 struct Simulator::Resource {
     std::string host; // empty: local bench
     ResourceDefinition def;
+    // The descriptor parsed; a bench built in code may list a descriptor that
+    // is no VISA name (named false), found then by its exact text only.
+    ResourceName name;
+    bool named = false;
     uint16_t intf = 0;
     std::shared_ptr<SimInstrument> instrument;
 };
@@ -230,27 +232,36 @@ SimClock::time_point Simulator::Deadline(uint32_t ms) const
     return SimClock::now() + Scaled(ms);
 }
 
-std::shared_ptr<Simulator::Resource> Simulator::Lookup(const std::string& name, std::string& canonical) const
+ViStatus Simulator::Lookup(const std::string& name, std::shared_ptr<Resource>& resource, std::string& canonical) const
 {
     std::string host, rest = name;
     const bool remote = SplitRemotePrefix(name, host, rest);
-    const std::vector<std::shared_ptr<Resource>>* list = &local_;
-    if (remote) {
-        list = nullptr;
-        for (const auto& h : remote_)
-            if (Upper(h.first) == Upper(host))
-                list = &h.second;
-        if (list == nullptr)
-            return nullptr;
-    }
-    const std::string wanted = Upper(rest);
-    for (const auto& r : *list) {
-        if (Upper(r->def.descriptor) == wanted) {
-            canonical = (remote ? name.substr(0, name.size() - rest.size()) : std::string()) + r->def.descriptor;
-            return r;
-        }
-    }
-    return nullptr;
+    if (remote && host.empty())
+        return VI_ERROR_INV_RSRC_NAME;
+    ResourceName parsed;
+    std::string error;
+    const bool wellFormed = ParseResourceName(rest, parsed, error);
+    const ViStatus missing = wellFormed ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
+    const auto h = hostIndex_.find(Upper(host));
+    if (h == hostIndex_.end())
+        return missing;
+    const std::string bench = std::to_string(h->second) + "/";
+    auto it = wellFormed ? byName_.find(bench + parsed.Key()) : byName_.end();
+    if (it == byName_.end())
+        it = byName_.find(bench + "?" + Upper(rest));
+    if (it == byName_.end())
+        return missing;
+    resource = it->second;
+    canonical = name.substr(0, name.size() - rest.size()) + resource->def.descriptor;
+    return VI_SUCCESS;
+}
+
+std::shared_ptr<Simulator::Resource> Simulator::Lookup(const std::string& name) const
+{
+    std::shared_ptr<Resource> r;
+    std::string canonical;
+    Lookup(name, r, canonical);
+    return r;
 }
 
 void Simulator::InitAttributes(Object& s, const Resource& r) const
@@ -266,15 +277,9 @@ void Simulator::InitAttributes(Object& s, const Resource& r) const
         a.text = v;
         s.attributes[id] = a;
     };
-    const std::vector<std::string> f = SplitFields(r.def.descriptor);
-    std::string word = f[0];
-    size_t digits = word.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(word[digits - 1])))
-        --digits;
-    const int64_t board = ParseNumber(word.substr(digits), 10, 0);
-    const std::string field1 = f.size() > 1 ? f[1] : std::string();
+    const ResourceName& n = r.name;
 
-    text(VI_ATTR_RSRC_CLASS, "INSTR");
+    text(VI_ATTR_RSRC_CLASS, r.named ? n.resourceClass : std::string("INSTR"));
     num(VI_ATTR_RSRC_IMPL_VERSION, 0x00100000);
     num(VI_ATTR_RSRC_LOCK_STATE, VI_NO_LOCK);
     num(VI_ATTR_RSRC_SPEC_VERSION, 0x00500800);
@@ -284,8 +289,8 @@ void Simulator::InitAttributes(Object& s, const Resource& r) const
     num(VI_ATTR_RM_SESSION, s.manager);
     num(VI_ATTR_TMO_VALUE, kDefaultTimeoutMs);
     num(VI_ATTR_INTF_TYPE, r.intf);
-    num(VI_ATTR_INTF_NUM, board);
-    text(VI_ATTR_INTF_INST_NAME, Upper(word.substr(0, digits)) + std::to_string(board));
+    num(VI_ATTR_INTF_NUM, n.board);
+    text(VI_ATTR_INTF_INST_NAME, InstanceName(r.def.descriptor, n, r.named));
     num(VI_ATTR_SEND_END_EN, VI_TRUE);
     num(VI_ATTR_TERMCHAR, '\n');
     num(VI_ATTR_TERMCHAR_EN, VI_FALSE);
@@ -300,30 +305,31 @@ void Simulator::InitAttributes(Object& s, const Resource& r) const
 
     switch (r.intf) {
     case VI_INTF_GPIB:
-        num(VI_ATTR_GPIB_PRIMARY_ADDR, ParseNumber(field1, 10, 0));
-        num(VI_ATTR_GPIB_SECONDARY_ADDR, f.size() > 3 ? ParseNumber(f[2], 10, VI_NO_SEC_ADDR) : VI_NO_SEC_ADDR);
+        num(VI_ATTR_GPIB_PRIMARY_ADDR, std::max(n.primaryAddress, 0));
+        num(VI_ATTR_GPIB_SECONDARY_ADDR, n.secondaryAddress >= 0 ? n.secondaryAddress : VI_NO_SEC_ADDR);
         num(VI_ATTR_GPIB_READDR_EN, VI_TRUE);
         num(VI_ATTR_GPIB_UNADDR_EN, VI_FALSE);
         num(VI_ATTR_GPIB_REN_STATE, VI_STATE_UNASSERTED);
         break;
     case VI_INTF_GPIB_VXI:
     case VI_INTF_VXI:
-        num(VI_ATTR_VXI_LA, ParseNumber(field1, 10, VI_UNKNOWN_LA));
+        num(VI_ATTR_VXI_LA, n.logicalAddress >= 0 ? n.logicalAddress : VI_UNKNOWN_LA);
         num(VI_ATTR_MAINFRAME_LA, 0);
         break;
     case VI_INTF_USB:
-        num(VI_ATTR_MANF_ID, ParseNumber(field1, 0, 0) & 0xFFFF);
-        num(VI_ATTR_MODEL_CODE, ParseNumber(f.size() > 2 ? f[2] : std::string(), 0, 0) & 0xFFFF);
-        text(VI_ATTR_USB_SERIAL_NUM, f.size() > 4 ? f[3] : std::string());
-        num(VI_ATTR_USB_INTFC_NUM, 0);
+        num(VI_ATTR_MANF_ID, std::max(n.manufacturerId, 0));
+        num(VI_ATTR_MODEL_CODE, std::max(n.modelCode, 0));
+        text(VI_ATTR_USB_SERIAL_NUM, n.serialNumber);
+        num(VI_ATTR_USB_INTFC_NUM, std::max(n.usbInterface, 0));
         num(VI_ATTR_USB_PROTOCOL, 1); // USBTMC-USB488
         num(VI_ATTR_USB_MAX_INTR_SIZE, 2);
         num(VI_ATTR_4882_COMPLIANT, VI_TRUE);
         break;
     case VI_INTF_TCPIP:
-        text(VI_ATTR_TCPIP_ADDR, field1);
-        text(VI_ATTR_TCPIP_HOSTNAME, field1);
-        text(VI_ATTR_TCPIP_DEVICE_NAME, f.size() > 3 ? f[2] : std::string("inst0"));
+        text(VI_ATTR_TCPIP_ADDR, n.host);
+        text(VI_ATTR_TCPIP_HOSTNAME, n.host);
+        if (n.resourceClass == "INSTR")
+            text(VI_ATTR_TCPIP_DEVICE_NAME, n.deviceName);
         num(VI_ATTR_4882_COMPLIANT, VI_TRUE);
         break;
     case VI_INTF_ASRL:
@@ -540,62 +546,73 @@ ViStatus Simulator::OpenDefaultRM(ViPSession vi)
 ViStatus Simulator::FindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[])
 {
     const std::string exprText = expr ? expr : "";
+    // Parsing and matching need nothing of the simulator's state: they run
+    // without the lock, so that a costly expression holds up no other call.
+    const FindExpression e = FindExpression::Parse(exprText);
     std::string result;
     ViStatus st = VI_SUCCESS;
+    std::shared_ptr<const std::vector<std::string>> descriptors;
+    std::function<void()> hook;
+    std::vector<std::string> found;
     {
         Lock lock(mutex_);
-        ObjectPtr m = Find(sesn, kManager);
         if (vi)
             *vi = VI_NULL;
         if (retCnt)
             *retCnt = 0;
-        const FindExpression e = FindExpression::Parse(exprText);
-        if (!m) {
+        if (!Find(sesn, kManager)) {
             st = VI_ERROR_INV_OBJECT;
         } else if (expr == nullptr || !e.IsValid()) {
-            st = VI_ERROR_INV_EXPR;
+            st = e.IsUnsupported() ? VI_ERROR_NSUP_OPER : VI_ERROR_INV_EXPR;
+            result = e.Error();
         } else {
-            const std::vector<std::shared_ptr<Resource>>* list = &local_;
-            if (!e.Host().empty()) {
-                list = nullptr;
-                for (const auto& h : remote_)
-                    if (Upper(h.first) == Upper(e.Host()))
-                        list = &h.second;
-            }
-            std::vector<std::string> found;
-            if (list) {
-                for (const auto& r : *list)
-                    if (e.Matches(r->def.descriptor))
-                        found.push_back(e.Prefix() + r->def.descriptor);
-            }
-            if (found.empty()) {
-                st = VI_ERROR_RSRC_NFOUND;
-            } else {
-                ViObject handle = 0;
-                if (vi) {
-                    st = NewHandle(handle);
-                    if (st == VI_SUCCESS) {
-                        auto f = std::make_shared<Object>();
-                        f->kind = kFindList;
-                        f->handle = handle;
-                        f->manager = sesn;
-                        f->found = found;
-                        f->next = 1;
-                        objects_[handle] = f;
-                        m->children.push_back(handle);
-                        *vi = handle;
-                    }
-                }
-                if (st == VI_SUCCESS) {
-                    if (retCnt)
-                        *retCnt = static_cast<ViUInt32>(found.size());
-                    if (desc)
-                        CopyDescriptor(found.front(), desc);
-                    result = std::to_string(found.size()) + " " + Printable(found.front().data(), found.front().size());
-                }
-            }
+            const auto h = hostIndex_.find(Upper(e.Host()));
+            if (h != hostIndex_.end())
+                descriptors = findOrder_[h->second];
+            hook = findHook_;
         }
     }
+    if (st == VI_SUCCESS) {
+        if (hook)
+            hook();
+        if (descriptors) {
+            for (const auto& d : *descriptors)
+                if (e.Matches(d))
+                    found.push_back(e.Prefix() + d);
+        }
+        if (found.empty())
+            st = VI_ERROR_RSRC_NFOUND;
+    }
+    if (st == VI_SUCCESS) {
+        Lock lock(mutex_);
+        ObjectPtr m = Find(sesn, kManager); // it may have been closed while matching
+        ViObject handle = 0;
+        if (!m) {
+            st = VI_ERROR_INV_OBJECT;
+        } else if (vi) {
+            st = NewHandle(handle);
+            if (st == VI_SUCCESS) {
+                auto f = std::make_shared<Object>();
+                f->kind = kFindList;
+                f->handle = handle;
+                f->manager = sesn;
+                f->found = found;
+                f->next = 1;
+                objects_[handle] = f;
+                m->children.push_back(handle);
+                *vi = handle;
+            }
+        }
+        if (st == VI_SUCCESS) {
+            if (retCnt)
+                *retCnt = static_cast<ViUInt32>(found.size());
+            if (desc)
+                CopyDescriptor(found.front(), desc);
+            result = std::to_string(found.size()) + " " + Printable(found.front().data(), found.front().size());
+        }
+    }
+    if (st == VI_ERROR_NSUP_OPER)
+        ReportAttributeExpressionOnce();
     return Finish("viFindRsrc", sesn, Printable(exprText.data(), exprText.size()) + " -> " + result, st);
 }
 
@@ -632,16 +649,17 @@ ViStatus Simulator::Open(ViSession sesn, ViConstRsrc name, ViAccessMode mode, Vi
     ViStatus st = VI_SUCCESS;
     std::string canonical;
     std::shared_ptr<Resource> r;
+    const ViStatus lookup = name == nullptr ? VI_ERROR_INV_RSRC_NAME : Lookup(nameText, r, canonical);
     if (!m)
         st = VI_ERROR_INV_OBJECT;
     else if (vi == nullptr)
         st = VI_ERROR_INV_PARAMETER;
-    else if (name == nullptr || nameText.find("::") == std::string::npos)
-        st = VI_ERROR_INV_RSRC_NAME;
+    else if (lookup == VI_ERROR_INV_RSRC_NAME)
+        st = lookup;
     else if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0)
         st = VI_ERROR_INV_ACC_MODE;
-    else if (!(r = Lookup(nameText, canonical)))
-        st = VI_ERROR_RSRC_NFOUND;
+    else
+        st = lookup;
     if (st != VI_SUCCESS) {
         lock.unlock();
         return Finish("viOpen", sesn, args, st);
@@ -1148,8 +1166,10 @@ void Simulator::Reset()
         if (o->kind != kEvent)
             CloseObject(o, lock);
     pending_.clear();
-    local_.clear();
-    remote_.clear();
+    findOrder_.clear();
+    hostIndex_.clear();
+    byName_.clear();
+    findHook_ = nullptr;
     journal_.clear();
     timeScale_ = 1.0;
     changed_.notify_all();
@@ -1157,27 +1177,48 @@ void Simulator::Reset()
 
 void Simulator::Load(const BenchDefinition& bench)
 {
-    auto make = [](const std::string& host, const std::vector<ResourceDefinition>& defs) {
-        std::vector<std::shared_ptr<Resource>> list;
+    std::vector<std::shared_ptr<const std::vector<std::string>>> findOrder;
+    std::unordered_map<std::string, size_t> hostIndex;
+    std::unordered_map<std::string, std::shared_ptr<Resource>> byName;
+    auto add = [&](const std::string& hostName, const std::vector<ResourceDefinition>& defs) {
+        const size_t index = findOrder.size();
+        hostIndex.emplace(Upper(hostName), index); // a host listed twice: the first wins
+        const std::string bench = std::to_string(index) + "/";
+        auto descriptors = std::make_shared<std::vector<std::string>>();
         for (const auto& d : defs) {
             auto r = std::make_shared<Resource>();
-            r->host = host;
+            r->host = hostName;
             r->def = d;
-            r->intf = InterfaceTypeOf(d.descriptor);
+            std::string error;
+            r->named = ParseListedName(d, r->name, error);
+            r->intf = r->named ? r->name.interfaceType : InterfaceTypeOf(d.descriptor);
             auto t = d.attributes.find(VI_ATTR_INTF_TYPE);
             if (t != d.attributes.end())
                 r->intf = static_cast<uint16_t>(t->second.number);
             if (d.instrument)
                 r->instrument = std::make_shared<SimInstrument>(*d.instrument);
-            list.push_back(r);
+            // A descriptor listed twice: the first keeps the name.
+            byName.emplace(bench + (r->named ? r->name.Key() : "?" + Upper(d.descriptor)), r);
+            if (r->named && r->name.interfaceType == VI_INTF_USB) {
+                // A USB name without an interface number means the device's
+                // lowest-numbered interface.
+                ResourceName any = r->name;
+                any.usbInterface = -1;
+                auto& lowest = byName[bench + any.Key()];
+                if (!lowest || lowest->name.usbInterface > r->name.usbInterface)
+                    lowest = r;
+            }
+            descriptors->push_back(d.descriptor);
         }
-        return list;
+        findOrder.push_back(descriptors);
     };
-    Lock lock(mutex_);
-    local_ = make(std::string(), bench.local);
-    remote_.clear();
+    add(std::string(), bench.local);
     for (const auto& h : bench.remote)
-        remote_.emplace_back(h.first, make(h.first, h.second));
+        add(h.first, h.second);
+    Lock lock(mutex_);
+    findOrder_.swap(findOrder);
+    hostIndex_.swap(hostIndex);
+    byName_.swap(byName);
 }
 
 bool Simulator::LoadText(const std::string& json, const std::string& baseDirectory, std::string& error)
@@ -1213,8 +1254,7 @@ double Simulator::TimeScale() const
 bool Simulator::SetAnswer(const std::string& descriptor, const std::string& line, const std::optional<Answer>& answer)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
     r->instrument->SetAnswer(line, answer);
@@ -1224,8 +1264,7 @@ bool Simulator::SetAnswer(const std::string& descriptor, const std::string& line
 bool Simulator::QueueAnswer(const std::string& descriptor, const std::string& line, const Answer& answer)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
     r->instrument->QueueAnswer(line, answer);
@@ -1235,8 +1274,7 @@ bool Simulator::QueueAnswer(const std::string& descriptor, const std::string& li
 bool Simulator::SetAnswerCallback(const std::string& descriptor, const std::string& line, AnswerCallback callback)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r || !r->instrument || !callback)
         return false;
     r->instrument->SetCallback(line, std::move(callback));
@@ -1246,8 +1284,7 @@ bool Simulator::SetAnswerCallback(const std::string& descriptor, const std::stri
 bool Simulator::SetSilent(const std::string& descriptor, bool silent)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
     r->instrument->SetSilent(silent);
@@ -1257,8 +1294,7 @@ bool Simulator::SetSilent(const std::string& descriptor, bool silent)
 bool Simulator::SetOpenBehaviour(const std::string& descriptor, int32_t status, uint32_t delayMs)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r)
         return false;
     r->def.open.status = status;
@@ -1269,8 +1305,7 @@ bool Simulator::SetOpenBehaviour(const std::string& descriptor, int32_t status, 
 bool Simulator::RaiseServiceRequest(const std::string& descriptor)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
     r->instrument->RequestService();
@@ -1281,8 +1316,7 @@ bool Simulator::RaiseServiceRequest(const std::string& descriptor)
 bool Simulator::RaiseTrigger(const std::string& descriptor, int16_t triggerId)
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     if (!r)
         return false;
     for (const auto& o : objects_) {
@@ -1308,8 +1342,7 @@ void Simulator::ClearJournal()
 std::string Simulator::Received(const std::string& descriptor) const
 {
     Lock lock(mutex_);
-    std::string canonical;
-    auto r = Lookup(descriptor, canonical);
+    auto r = Lookup(descriptor);
     return r && r->instrument ? r->instrument->Received() : std::string();
 }
 
@@ -1323,6 +1356,12 @@ size_t Simulator::OpenObjectCount() const
 {
     Lock lock(mutex_);
     return objects_.size();
+}
+
+void Simulator::SetFindHook(std::function<void()> hook)
+{
+    Lock lock(mutex_);
+    findHook_ = std::move(hook);
 }
 
 } // namespace Visa

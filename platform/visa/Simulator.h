@@ -4,7 +4,7 @@
 //
 // Locking: one mutex guards all state. It is released while a read waits for
 // data, while an open or a status poll waits, while a scripted answer
-// callback runs and while any handler runs.
+// callback runs, while any handler runs and while a find matches.
 #pragma once
 
 #include "platform/visa/SimControl.h"
@@ -12,10 +12,12 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace Visa {
 
@@ -69,6 +71,11 @@ public:
     size_t OpenObjectCount() const override;
     size_t PendingReadCount() const override;
 
+    // Tests: runs on the thread of each viFindRsrc that got as far as matching,
+    // after the bench's descriptors are taken and before they are matched, with
+    // no lock held.
+    void SetFindHook(std::function<void()> hook);
+
 private:
     struct Resource;
     struct Object;
@@ -83,7 +90,11 @@ private:
 
     ObjectPtr Find(ViObject handle, int kind) const;
     ViStatus NewHandle(ViObject& handle);
-    std::shared_ptr<Resource> Lookup(const std::string& name, std::string& canonical) const;
+    // VI_SUCCESS with the resource and the name it is opened under (the
+    // caller's "visa://host/" prefix and the listed descriptor),
+    // VI_ERROR_RSRC_NFOUND, or VI_ERROR_INV_RSRC_NAME for a malformed name.
+    ViStatus Lookup(const std::string& name, std::shared_ptr<Resource>& resource, std::string& canonical) const;
+    std::shared_ptr<Resource> Lookup(const std::string& name) const;
     void InitAttributes(Object& session, const Resource& resource) const;
     SimClock::duration Scaled(uint32_t ms) const;
     SimClock::time_point Deadline(uint32_t ms) const;
@@ -102,8 +113,16 @@ private:
     std::condition_variable changed_;
     std::map<ViObject, ObjectPtr> objects_;
     ViObject nextHandle_ = 0;
-    std::vector<std::shared_ptr<Resource>> local_;
-    std::vector<std::pair<std::string, std::vector<std::shared_ptr<Resource>>>> remote_;
+    // Per bench, the local one first and then the remote hosts: the
+    // descriptors in find order. Never changed once loaded, so that a find
+    // can match them without the lock.
+    std::vector<std::shared_ptr<const std::vector<std::string>>> findOrder_;
+    // Upper-case host name ("" for the local bench) to its bench's index.
+    std::unordered_map<std::string, size_t> hostIndex_;
+    // "<host index>/<resource name key>" to the resource: every spelling of a
+    // name finds its resource in one step.
+    std::unordered_map<std::string, std::shared_ptr<Resource>> byName_;
+    std::function<void()> findHook_;
     double timeScale_ = 1.0;
     std::deque<JournalEntry> journal_;
     std::deque<PendingEvent> pending_;

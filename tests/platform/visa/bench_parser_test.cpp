@@ -79,6 +79,13 @@ TEST(BenchParser, FaultsNameTheFileAndThePlace)
         {"{\"resources\": [{\"descriptor\": \"FOO0::INSTR\"}]}", "b.json: resources[0].descriptor: \"FOO0::INSTR\" is not"},
         {"{\"resources\": [{\"descriptor\": \"GPIB0::1::INSTR\"}, {\"descriptor\": \"gpib0::1::instr\"}]}",
          "resources[1].descriptor: descriptor \"gpib0::1::instr\" listed twice"},
+        {"{\"resources\": [{\"descriptor\": \"GPIB0::31::INSTR\"}]}",
+         "resources[0].descriptor: \"GPIB0::31::INSTR\" is not a VISA resource descriptor: GPIB primary address"},
+        {"{\"resources\": [{\"descriptor\": \"GPIB0::1::INSTR\"}, {\"descriptor\": \"GPIB::1\"}]}",
+         "resources[1].descriptor: descriptor \"GPIB::1\" listed twice (as \"GPIB0::1::INSTR\")"},
+        {"{\"resources\": [{\"descriptor\": \"USB0::1::2::S::INSTR\", \"attributes\": {\"VI_ATTR_USB_INTFC_NUM\": 2}},"
+         " {\"descriptor\": \"USB0::0x1::0x2::s::2::INSTR\"}]}",
+         "resources[1].descriptor: descriptor \"USB0::0x1::0x2::s::2::INSTR\" listed twice (as \"USB0::1::2::S::INSTR\")"},
         {"{\"resources\": [{\"descriptor\": \"GPIB0::1::INSTR\", \"attributes\": {\"VI_ATTR_NOPE\": 1}}]}",
          "resources[0].attributes.VI_ATTR_NOPE: unknown attribute"},
         {"{\"resources\": [{\"descriptor\": \"GPIB0::1::INSTR\", \"attributes\": {\"VI_ATTR_MANF_ID\": 70000}}]}",

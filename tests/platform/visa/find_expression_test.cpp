@@ -68,6 +68,57 @@ TEST(FindExpression, RejectsMalformedExpressionsWithThePlace)
     EXPECT_FALSE(FindExpression::Parse(std::string(200, '(')).IsValid()); // too deep, no stack overflow
 }
 
+TEST(FindExpression, AnAttributePartIsRecognisedAndRefusedAsUnsupported)
+{
+    for (const char* expr : {"?*INSTR{VI_ATTR_MANF_ID==0x1AB1}", "visa://labpc/?*{VI_ATTR_SLOT>2}",
+                             "(USB|GPIB)?*{VI_ATTR_MANF_ID==1 || VI_ATTR_MODEL_CODE!=2}", "a|b{}"}) {
+        const FindExpression e = FindExpression::Parse(expr);
+        EXPECT_FALSE(e.IsValid()) << expr;
+        EXPECT_TRUE(e.IsUnsupported()) << expr;
+        EXPECT_NE(std::string::npos, e.Error().find("not supported")) << expr << ": " << e.Error();
+        EXPECT_FALSE(e.Matches("GPIB0::1::INSTR{VI_ATTR_MANF_ID==0x1AB1}")) << expr;
+    }
+    // A malformed pattern or attribute part is an error of its own.
+    for (const char* expr : {"?*INSTR{VI_ATTR_SLOT==1", "(?*{VI_ATTR_SLOT==1})", "(USB{x}", "[a{x}"}) {
+        const FindExpression e = FindExpression::Parse(expr);
+        EXPECT_FALSE(e.IsValid()) << expr;
+        EXPECT_FALSE(e.IsUnsupported()) << expr;
+        EXPECT_FALSE(e.Error().empty()) << expr;
+    }
+    // An escaped brace is a character like any other.
+    const FindExpression literal = FindExpression::Parse("?*\\{x}");
+    ASSERT_TRUE(literal.IsValid()) << literal.Error();
+    EXPECT_TRUE(literal.Matches("a{x}"));
+}
+
+TEST(FindExpression, RepetitionsOfPartsThatMatchNothingStayCheap)
+{
+    // Each repetition of a part that can match the empty text must not
+    // multiply the work: these finish in a blink, whether they match or not.
+    const std::string descriptor = "USB0::0x0957::0x1A07::MY53000001::INSTR";
+    std::string nested = std::string(60, '(') + "(a|?)*";
+    for (int i = 0; i < 60; ++i)
+        nested += ")+";
+    struct Case {
+        std::string expr;
+        bool match;
+    } cases[] = {
+        {"?*" + std::string(40, '+'), true},
+        {"?*" + std::string(40, '+') + "x", false},
+        {"USB(?*+)+(::)*+INSTR", true},
+        {nested, true},
+        {nested + "x", false},
+        {"(" + std::string(200, '?') + ")*+", false},
+    };
+    for (const auto& c : cases) {
+        const FindExpression e = FindExpression::Parse(c.expr);
+        ASSERT_TRUE(e.IsValid()) << c.expr << ": " << e.Error();
+        EXPECT_EQ(c.match, e.Matches(descriptor)) << c.expr;
+    }
+    // A chain of repetitions a million long parses without deep recursion.
+    EXPECT_TRUE(FindExpression::Parse("?*" + std::string(1000000, '+')).Matches(descriptor));
+}
+
 TEST(FindExpression, RandomInputNeverCrashesAndStaysConsistent)
 {
     std::mt19937 rng(20240611);

@@ -2,7 +2,11 @@
 // write semantics, attributes and the IEEE 488.2 status model.
 #include "VisaTestSupport.h"
 
+#include "platform/visa/Simulator.h"
+
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -168,6 +172,33 @@ TEST_F(VisaSession, FindMatchesTheGrammarInBenchOrder)
         EXPECT_TRUE(FindAll(rm, broken, &st).empty());
         EXPECT_EQ(VI_ERROR_INV_EXPR, st) << broken;
     }
+    EXPECT_EQ(VI_SUCCESS, viClose(rm));
+}
+
+TEST_F(VisaSession, FindRefusesAttributeExpressionsAndTakesNestedRepetitions)
+{
+    const ViSession rm = OpenRM();
+    for (const char* expr : {"?*INSTR{VI_ATTR_MANF_ID==0x0957}", "visa://labpc/?*{VI_ATTR_TCPIP_PORT==5025}"}) {
+        ViFindList list = 0xFFFF;
+        ViUInt32 count = 0xFFFF;
+        char desc[VI_FIND_BUFLEN] = {};
+        SimBench::ClearJournal();
+        EXPECT_EQ(VI_ERROR_NSUP_OPER, viFindRsrc(rm, expr, &list, &count, desc)) << expr;
+        EXPECT_EQ(VI_NULL, list);
+        EXPECT_EQ(0u, count);
+        // The call's trace says why.
+        const auto finds = SimBench::Journal("viFindRsrc");
+        ASSERT_EQ(1u, finds.size());
+        EXPECT_NE(std::string::npos, finds[0].arguments.find("are not supported")) << finds[0].arguments;
+    }
+    ViStatus st = VI_SUCCESS;
+    EXPECT_TRUE(FindAll(rm, "?*INSTR{VI_ATTR_MANF_ID==0x0957", &st).empty());
+    EXPECT_EQ(VI_ERROR_INV_EXPR, st);
+
+    const std::vector<std::string> gpib{"GPIB0::22::INSTR", "GPIB0::9::INSTR", "GPIB-VXI0::128::INSTR"};
+    EXPECT_EQ(gpib, FindAll(rm, "GPIB?*" + std::string(30, '+') + "INSTR"));
+    EXPECT_EQ(gpib, FindAll(rm, "(((GPIB)+(?*)+)+)+INSTR"));
+    EXPECT_EQ(1u, SimBench::OpenObjectCount()); // only the resource manager is left
     EXPECT_EQ(VI_SUCCESS, viClose(rm));
 }
 
@@ -572,6 +603,54 @@ TEST_F(VisaSession, GpibRemoteControlAndTriggerProtocolsDependOnTheInterface)
     EXPECT_EQ(VI_ERROR_INV_PROT, viAssertTrigger(gpib, VI_TRIG_PROT_RESERVE));
     EXPECT_EQ(VI_SUCCESS, viAssertTrigger(pxi, VI_TRIG_PROT_RESERVE));
     EXPECT_EQ(VI_SUCCESS, viClose(rm));
+}
+
+// A find matches its descriptors without the simulator's lock: other calls
+// go on meanwhile, and a resource manager closed meanwhile fails the find
+// without leaving a find list behind.
+TEST(SimulatorFind, OtherCallsProceedWhileAFindMatches)
+{
+    Visa::Simulator sim;
+    std::string error;
+    ASSERT_TRUE(sim.LoadText(R"({"resources": [{"descriptor": "GPIB0::1::INSTR"}, {"descriptor": "ASRL1::INSTR"}]})",
+                             "", error))
+        << error;
+    ViSession rm = 0;
+    ASSERT_EQ(VI_SUCCESS, sim.OpenDefaultRM(&rm));
+
+    std::thread other;
+    std::atomic<bool> otherDone{false};
+    bool doneWhileMatching = false;
+    // Runs a call on another thread and waits, with a bound, for it to end: a
+    // lock held by the find would keep it waiting until the find returns.
+    auto runElsewhere = [&](std::function<void()> call) {
+        other = std::thread([&, call] {
+            call();
+            otherDone = true;
+        });
+        doneWhileMatching = VisaTest::WaitFor([&] { return otherDone.load(); });
+    };
+
+    ViSession opened = VI_NULL;
+    sim.SetFindHook([&] { runElsewhere([&] { sim.Open(rm, "GPIB0::1::INSTR", VI_NULL, 0, &opened); }); });
+    ViFindList list = 0;
+    ViUInt32 count = 0;
+    char desc[VI_FIND_BUFLEN] = {};
+    EXPECT_EQ(VI_SUCCESS, sim.FindRsrc(rm, "?*INSTR", &list, &count, desc));
+    other.join();
+    EXPECT_TRUE(doneWhileMatching);
+    EXPECT_NE(VI_NULL, opened);
+    EXPECT_EQ(2u, count);
+    EXPECT_STREQ("GPIB0::1::INSTR", desc);
+
+    otherDone = false;
+    doneWhileMatching = false;
+    sim.SetFindHook([&] { runElsewhere([&] { sim.Close(rm); }); });
+    EXPECT_EQ(VI_ERROR_INV_OBJECT, sim.FindRsrc(rm, "?*INSTR", &list, &count, desc));
+    other.join();
+    EXPECT_TRUE(doneWhileMatching);
+    EXPECT_EQ(VI_NULL, list);
+    EXPECT_EQ(0u, sim.OpenObjectCount());
 }
 
 } // namespace
