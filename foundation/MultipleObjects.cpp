@@ -77,7 +77,9 @@ int MultipleObjects::WaitAny(int milliseconds)
             return -1;
         int wait = -1;
         if (!forever) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a wait of 1 ms that rounded down to 0 would only test,
+            // and a caller polling every millisecond would spin.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         if (!notifications_.Wait(wait))

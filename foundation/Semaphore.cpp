@@ -40,7 +40,7 @@ bool Semaphore::Wait(int milliseconds)
     for (;;) {
         int wait = -1;
         if (!forever) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
         if (!available_.Wait(wait))

@@ -10,10 +10,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds left until the deadline, never negative.
+// Milliseconds left until the deadline, rounded up (a wait must never end
+// before its time), never negative.
 long Remaining(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<long>(left) : 0;
 }
 

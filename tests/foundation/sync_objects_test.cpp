@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -193,6 +195,30 @@ TEST(SyncMultipleObjects, MemberSignalledBeforeAddingAnswersAtOnce)
     EXPECT_EQ(set.WaitAny(0), 1003);
     EXPECT_EQ(work.Count(), 0u);
     EXPECT_EQ(set.WaitAny(0), 0);
+}
+
+TEST(SyncObjects, TimedWaitWithNothingSignalledLastsAtLeastItsTime)
+{
+    // A time-out may come late on a loaded machine, never early: a wait that
+    // ends at once makes every caller polling in 1 ms steps spin.
+    Event event(false, false);
+    Semaphore semaphore(0, 1);
+    Event member(false, false);
+    MultipleObjects set;
+    ASSERT_TRUE(set.Add(&member, 1000));
+    const std::pair<const char*, std::function<bool(int)>> waits[] = {
+        {"event", [&](int ms) { return event.Wait(ms); }},
+        {"semaphore", [&](int ms) { return semaphore.Wait(ms); }},
+        {"set", [&](int ms) { return set.WaitAny(ms) != 0; }},
+    };
+    for (const auto& [name, wait] : waits) {
+        for (int milliseconds : {1, 2, 5}) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(wait(milliseconds)) << name;
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(milliseconds))
+                << name << ", " << milliseconds << " ms";
+        }
+    }
 }
 
 TEST(SyncMultipleObjects, WakesWhenAnotherThreadSignals)
