@@ -82,12 +82,26 @@ std::string VisaRender::Render(VisaScpi* session)
     return procedure->second();
 }
 
+bool VisaRender::ReadEndedWhole()
+{
+    const ViStatus status = session_->LastReadStatus();
+    if (status >= VI_SUCCESS)
+        return true;
+    // A serial line has no END: an answer without a length ends only when
+    // the instrument stops sending, that is with the time-out. Elsewhere a
+    // time-out or an I/O error cut the answer short.
+    return status == VI_ERROR_TMO && session_->IsSerialSession();
+}
+
 std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const std::string& query,
                                    const std::vector<std::string>& cleanup)
 {
     for (const std::string& command : setup)
         session_->Write(command);
-    const ScpiBlock block(session_->Query(query, true));
+    std::string answer = session_->Query(query, true);
+    if (!ReadEndedWhole())
+        answer.clear();
+    const ScpiBlock block(answer);
     std::string image = block.data;
     // The length is reported, not applied (the closing line feed stays), but
     // fewer bytes than announced means the read timed out part-way.
@@ -115,7 +129,10 @@ std::string VisaRender::CaptureHardcopyRead()
     // These answer the hard copy on the next read, without a query.
     session_->Write(":SAV:IMAG:FILEF PNG");
     session_->Write(":HARDCOPY START");
-    return session_->Read(false);
+    std::string image = session_->Read(false);
+    if (!ReadEndedWhole())
+        image.clear();
+    return image;
 }
 
 std::string VisaRender::CaptureTransferBmp()
@@ -147,7 +164,7 @@ std::string VisaRender::CaptureHardcopyBmp()
 std::string VisaRender::CaptureViaPcl()
 {
     const std::string printerOutput = session_->Query("SYST:PRIN?", true);
-    if (printerOutput.empty())
+    if (printerOutput.empty() || !ReadEndedWhole())
         return std::string();
     return converter_.Convert(printerOutput);
 }
