@@ -82,6 +82,35 @@ std::string VisaRender::Render(VisaScpi* session)
     return procedure->second();
 }
 
+bool VisaRender::IsWholeImage(const std::string& bytes)
+{
+    if (bytes.empty())
+        return false;
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // The file's last byte, before a line feed that closed the answer.
+    std::size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
+
+    if (bytes.compare(0, 2, "BM") == 0 && bytes.size() >= 6) {
+        const std::uint32_t declared =
+            byte(2) | (byte(3) << 8) | (byte(4) << 16) | (static_cast<std::uint32_t>(byte(5)) << 24);
+        return bytes.size() >= declared;
+    }
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) {
+        // The end chunk: its type and its check sum close the file.
+        const std::size_t type = bytes.rfind("IEND");
+        return type != std::string::npos && type + 8 <= bytes.size();
+    }
+    if (bytes.compare(0, 4, "GIF8") == 0)
+        return end > 0 && bytes[end - 1] == ';';
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xD8)
+        return end >= 4 && byte(end - 2) == 0xFF && byte(end - 1) == 0xD9;
+    return true;
+}
+
 bool VisaRender::ReadEndedWhole()
 {
     const ViStatus status = session_->LastReadStatus();

@@ -44,6 +44,15 @@ public:
     // without a procedure. Exceptions of the session pass through.
     std::string Render(VisaScpi* session);
 
+    // Whether the bytes of a capture hold a whole image file, as far as its
+    // format shows: a BMP by the size its header declares, a PNG by its end
+    // chunk, a GIF by its trailer and a JPEG by its end marker (a closing
+    // line feed after them allowed). Empty bytes are no image; bytes of
+    // another form count as whole, their decoding decides. Image readers
+    // accept a cut-off BMP or JPEG and show part of a picture: a capture
+    // that a serial port ended with the time-out can be such a file.
+    static bool IsWholeImage(const std::string& bytes);
+
     // The converter of the printer route ("53310A"): program, working folder
     // and time limit.
     PclConverter& Converter() { return converter_; }

@@ -380,6 +380,51 @@ TEST_F(VisaRenderTest, ThePrinterRouteWithoutAConverterGivesNoPicture)
     EXPECT_EQ((std::vector<std::string>{"SYST:PRIN?"}), WrittenLines());
 }
 
+// Whether a capture is a whole image file, for the formats instruments send;
+// the demo bench's own pictures are whole, and cut in half they are not.
+TEST_F(VisaRenderTest, AWholeImageIsToldFromACutOne)
+{
+    using Tolvex::VisaRender;
+    const std::string bmp = std::string("BM\x20\x00\x00\x00", 6) + std::string(26, '\x7f');
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, 'd') +
+                            std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const std::string gif = "GIF89a" + std::string(10, '\x3b') + std::string(10, 'g') + ";";
+    const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(20, '\xd9') + "\xff\xd9";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"BMP", bmp, true},
+        {"BMP with the answer's line feed", bmp + "\n", true},
+        {"BMP cut off", bmp.substr(0, 31), false},
+        {"PNG", png, true},
+        {"PNG with the answer's line feed", png + "\n", true},
+        {"PNG cut inside its end chunk", png.substr(0, png.size() - 1), false},
+        {"PNG cut off", png.substr(0, 20), false},
+        {"GIF", gif, true},
+        {"GIF with the answer's line feed", gif + "\r\n", true},
+        {"GIF cut off", gif.substr(0, 20), false},
+        {"JPEG", jpeg, true},
+        {"JPEG with the answer's line feed", jpeg + "\n", true},
+        {"JPEG cut off", jpeg.substr(0, 20), false},
+        {"another form", "%PDF-1.4 and so on", true},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.whole, VisaRender::IsWholeImage(c.bytes));
+    }
+    for (const char* name : {"dmm-34461a.bmp", "psu-dp832.bmp", "scope-dsox2002a.png", "wavegen-33511b.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = pcl_test::ReadFile(std::string(VO_DEMO_IMAGES "/") + name);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(VisaRender::IsWholeImage(file));
+        EXPECT_FALSE(VisaRender::IsWholeImage(file.substr(0, file.size() / 2)));
+    }
+}
+
 // Printer output cut off by the time-out is not converted: nothing is
 // written, nothing started.
 TEST_F(VisaRenderTest, ThePrinterRouteConvertsNoOutputCutShort)
