@@ -103,7 +103,7 @@ void VisaScpi::Open()
     if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
         return;
     session_ = session;
-    unansweredWrite_ = false;
+    unansweredWrite_ = VI_NULL;
     const bool serial = record.interfaceType == VI_INTF_ASRL;
     // Line settings first: nothing may be sent before the port is set up.
     if (serial)
@@ -128,7 +128,7 @@ void VisaScpi::Close()
     viClose(session_);
     SetOpenFlag(false);
     session_ = VI_NULL;
-    unansweredWrite_ = false;
+    unansweredWrite_ = VI_NULL;
 }
 
 void VisaScpi::WriteRaw(const std::string& bytes)
@@ -139,7 +139,7 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     ViUInt32 written = 0;
     const ViStatus status =
         viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
-    unansweredWrite_ = CommandNotTaken(status);
+    unansweredWrite_ = CommandNotTaken(status) ? session_ : VI_NULL;
     viFlush(session_, VI_WRITE_BUF);
 }
 
@@ -153,7 +153,7 @@ std::string VisaScpi::ReadRaw()
 
     // The instrument did not take the command this read would answer:
     // waiting the time-out out would only delay the same result.
-    if (unansweredWrite_.exchange(false)) {
+    if (session_ != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session_) {
         lastReadStatus_ = VI_ERROR_TMO;
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
         return std::string();

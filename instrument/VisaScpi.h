@@ -220,8 +220,10 @@ private:
     ViSession resourceManager_ = 0;
     ViSession session_ = 0;
     std::vector<unsigned char> readBuffer_;
-    // The last write was refused: the next read has nothing to wait for.
-    std::atomic<bool> unansweredWrite_{false};
+    // The session whose last write was refused, so that its next read has
+    // nothing to wait for; VI_NULL when the last write went through. Kept
+    // by handle: a discovery pass changes the session without Open or Close.
+    std::atomic<ViSession> unansweredWrite_{VI_NULL};
     std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
     std::unique_ptr<VisaIoThread> ioThread_;
     std::unique_ptr<VisaScanThread> scanThread_;
