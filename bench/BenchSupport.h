@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace BenchSupport {
@@ -26,6 +27,14 @@ inline bool UseSimulatedBackend()
     std::remove(config.c_str());
     ::rmdir(folder);
     return simulated;
+}
+
+// CPU time of the whole process (every thread) in microseconds.
+inline double ProcessCpuMicroseconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 } // namespace BenchSupport

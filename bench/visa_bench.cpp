@@ -5,7 +5,10 @@
 //
 // Each section compares the framework's path with a bare loop of viWrite and
 // viRead on the same simulated instrument, which is the floor no framework
-// can beat. A new section is a function and one line in kSections.
+// can beat. The query section measures queries back to back and queries
+// that each follow 1 ms of quiet line (the I/O thread has gone to sleep), and
+// prints the CPU time each path costs per query. A new section is a function
+// and one line in kSections.
 #include "bench/BenchSupport.h"
 #include "instrument/ResourceRecord.h"
 #include "instrument/VisaScpi.h"
@@ -23,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kInstrument = "USB0::0x1AB1::0x0588::BENCH1::INSTR";
 constexpr std::uint32_t kBlockBytes = 8u * 1024u * 1024u;
 constexpr int kQueries = 20000;
+constexpr int kIdleQueries = 2000;
 constexpr int kWarmUp = 500;
 constexpr int kBlockReads = 25;
 
@@ -109,46 +114,77 @@ struct Latencies {
     double perSecond = 0;
     double medianUs = 0;
     double p99Us = 0;
+    // Process CPU time (all threads: the caller, the session's I/O thread,
+    // the simulated instrument) per run, idle gaps included.
+    double cpuUs = 0;
 };
 
-Latencies Summarise(std::vector<double> us, double seconds)
+Latencies Summarise(std::vector<double> us, double seconds, double cpuUs)
 {
     std::sort(us.begin(), us.end());
     Latencies l;
     l.perSecond = us.size() / seconds;
     l.medianUs = us[us.size() / 2];
     l.p99Us = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    l.cpuUs = cpuUs / static_cast<double>(us.size());
     return l;
 }
 
-// Times `count` runs of each path. The two alternate in batches, so that a
-// change of the machine's load during the run falls on both alike.
-std::pair<Latencies, Latencies> MeasureBoth(int count, const std::function<void()>& floor,
+// Times `count` runs of each path, each run after `idle` of a quiet line
+// (nothing sent, the caller asleep). The two paths alternate in batches, so
+// that a change of the machine's load during the run falls on both alike.
+// The CPU time of a batch counts its idle gaps: whatever a path keeps
+// running while the line is quiet is part of its cost.
+std::pair<Latencies, Latencies> MeasureBoth(int count, std::chrono::microseconds idle,
+                                            const std::function<void()>& floor,
                                             const std::function<void()>& framework)
 {
-    for (int i = 0; i < kWarmUp; ++i) {
+    const int warmUp = idle.count() > 0 ? kWarmUp / 10 : kWarmUp;
+    for (int i = 0; i < warmUp; ++i) {
         floor();
         framework();
     }
-    const int batch = 500;
+    const int batch = idle.count() > 0 ? 50 : 500;
     std::vector<double> us[2];
     double seconds[2] = {0, 0};
+    double cpu[2] = {0, 0};
     const std::function<void()>* paths[2] = {&floor, &framework};
     for (int done = 0; done < count; done += batch) {
         for (int p = 0; p < 2; ++p) {
-            const auto start = Clock::now();
+            const double cpuStart = BenchSupport::ProcessCpuMicroseconds();
+            double busy = 0;
             for (int i = 0; i < batch; ++i) {
+                if (idle.count() > 0)
+                    std::this_thread::sleep_for(idle);
                 const auto t0 = Clock::now();
                 (*paths[p])();
-                us[p].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                const double took = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                us[p].push_back(took);
+                busy += took;
             }
-            seconds[p] += std::chrono::duration<double>(Clock::now() - start).count();
+            cpu[p] += BenchSupport::ProcessCpuMicroseconds() - cpuStart;
+            seconds[p] += busy / 1e6;
             // The simulated backend keeps a journal of every call; keep it
             // short so both paths pay the same for it.
             Visa::SimBench::ClearJournal();
         }
     }
-    return {Summarise(us[0], seconds[0]), Summarise(us[1], seconds[1])};
+    return {Summarise(us[0], seconds[0], cpu[0]), Summarise(us[1], seconds[1], cpu[1])};
+}
+
+void PrintLatencies(const std::string& title, const Latencies& floor, const Latencies& framework, bool targets)
+{
+    std::printf("  %s\n", title.c_str());
+    std::printf("  %-22s %12s %12s %12s %12s\n", "", "queries/s", "median us", "p99 us", "CPU us/query");
+    std::printf("  %-22s %12.0f %12.1f %12.1f %12.1f\n", "viWrite + viRead", floor.perSecond, floor.medianUs,
+                floor.p99Us, floor.cpuUs);
+    std::printf("  %-22s %12.0f %12.1f %12.1f %12.1f\n", "VisaScpi::Query", framework.perSecond,
+                framework.medianUs, framework.p99Us, framework.cpuUs);
+    std::printf("  added per query (median): %.1f us%s\n", framework.medianUs - floor.medianUs,
+                targets ? " (target: under 50 us)" : "");
+    std::printf("  p99 framework / floor: %.2f%s\n", framework.p99Us / floor.p99Us,
+                targets ? " (target: at most 3)" : "");
+    std::printf("  CPU per query framework / floor: %.2f\n", framework.cpuUs / floor.cpuUs);
 }
 
 // MiB per second of the median of several block reads of each path, the
@@ -190,20 +226,23 @@ bool QuerySection()
     }
     const std::string expected = "ACME,BENCH1,SN1,1.0";
     bool ok = true;
-    const auto [floor, framework] =
-        MeasureBoth(kQueries, [&] { ok = bare.Query("*IDN?") == expected + "\n" && ok; },
-                    [&] { ok = session->Query("*IDN?") == expected && ok; });
+    const auto floorQuery = [&] { ok = bare.Query("*IDN?") == expected + "\n" && ok; };
+    const auto frameworkQuery = [&] { ok = session->Query("*IDN?") == expected && ok; };
+    const auto [floor, framework] = MeasureBoth(kQueries, std::chrono::microseconds(0), floorQuery, frameworkQuery);
+    const auto [idleFloor, idleFramework] =
+        MeasureBoth(kIdleQueries, std::chrono::microseconds(1000), floorQuery, frameworkQuery);
     if (!ok) {
         std::fprintf(stderr, "visa_bench: a query gave a wrong answer\n");
         return false;
     }
-    std::printf("[query] \"*IDN?\" on an instrument that answers at once, %d queries each\n", kQueries);
-    std::printf("  %-22s %12s %12s %12s\n", "", "queries/s", "median us", "p99 us");
-    std::printf("  %-22s %12.0f %12.1f %12.1f\n", "viWrite + viRead", floor.perSecond, floor.medianUs, floor.p99Us);
-    std::printf("  %-22s %12.0f %12.1f %12.1f\n", "VisaScpi::Query", framework.perSecond, framework.medianUs,
-                framework.p99Us);
-    std::printf("  added per query (median): %.1f us (target: under 50 us)\n\n",
-                framework.medianUs - floor.medianUs);
+    std::printf("[query] \"*IDN?\" on an instrument that answers at once\n");
+    PrintLatencies("back to back, " + std::to_string(kQueries) + " queries each", floor, framework, true);
+    // The CPU time of this row includes what the caller's 1 ms sleep itself
+    // costs, alike for both paths.
+    PrintLatencies("after 1 ms of idle line, " + std::to_string(kIdleQueries) +
+                       " queries each (CPU time includes the caller's sleep)",
+                   idleFloor, idleFramework, false);
+    std::printf("\n");
     return true;
 }
 

@@ -11,20 +11,33 @@ namespace Tolvex {
 
 namespace {
 
-// The connections whose ReadRaw is running on this thread. Kept per thread so
-// that only a callback nested inside the read is refused, never another
-// thread that uses the same connection.
-thread_local std::vector<const ScpiBase*> readsInProgress;
+// The connections whose ReadRaw is running on this thread, with what each
+// read asked for. Kept per thread so that only a callback nested inside the
+// read is refused, never another thread that uses the same connection.
+struct ReadInProgress {
+    const ScpiBase* connection;
+    bool raw;
+};
+thread_local std::vector<ReadInProgress> readsInProgress;
+
+// The innermost read of the connection on this thread, if any.
+const ReadInProgress* FindRead(const ScpiBase* connection)
+{
+    auto it = std::find_if(readsInProgress.rbegin(), readsInProgress.rend(),
+                           [connection](const ReadInProgress& r) { return r.connection == connection; });
+    return it != readsInProgress.rend() ? &*it : nullptr;
+}
 
 class PendingRead {
 public:
-    explicit PendingRead(const ScpiBase* connection) : connection_(connection)
+    PendingRead(const ScpiBase* connection, bool raw) : connection_(connection)
     {
-        readsInProgress.push_back(connection_);
+        readsInProgress.push_back({connection_, raw});
     }
     ~PendingRead()
     {
-        auto it = std::find(readsInProgress.rbegin(), readsInProgress.rend(), connection_);
+        auto it = std::find_if(readsInProgress.rbegin(), readsInProgress.rend(),
+                               [this](const ReadInProgress& r) { return r.connection == connection_; });
         if (it != readsInProgress.rend())
             readsInProgress.erase(std::next(it).base());
     }
@@ -46,7 +59,13 @@ ScpiBase::~ScpiBase() = default;
 
 bool ScpiBase::IsInsideOwnRead() const
 {
-    return std::find(readsInProgress.begin(), readsInProgress.end(), this) != readsInProgress.end();
+    return FindRead(this) != nullptr;
+}
+
+bool ScpiBase::IsTextRead() const
+{
+    const ReadInProgress* read = FindRead(this);
+    return read != nullptr && !read->raw;
 }
 
 void ScpiBase::Preset()
@@ -156,7 +175,7 @@ std::string ScpiBase::Read(bool raw)
 {
     if (Refused())
         return std::string();
-    PendingRead pending(this);
+    PendingRead pending(this, raw);
     std::string answer = ReadRaw();
     return raw ? answer : Trim(answer);
 }

@@ -149,6 +149,10 @@ protected:
     // True on the thread that is inside this connection's ReadRaw (called
     // from Read), that is inside a callback the pending read makes.
     bool IsInsideOwnRead() const;
+    // True on the thread whose ReadRaw runs for Read without the raw flag:
+    // the caller wants a text answer. A raw Read, or a ReadRaw made
+    // directly, is for bytes as they come (binary data).
+    bool IsTextRead() const;
 
 private:
     // Write, then Read (trimmed), under the mutex held across both.

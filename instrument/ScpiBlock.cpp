@@ -48,3 +48,38 @@ void ScpiBlock::Parse()
         kind = ImageData;
     }
 }
+
+ScpiBlock::Extent ScpiBlock::ReadExtent(const void* bytes, std::size_t count)
+{
+    Extent extent;
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    if (b == nullptr || count < 2 || b[0] != '#')
+        return extent;
+    const unsigned char c = b[1];
+    if (c >= '0' && c <= '9') {
+        const std::size_t digits = static_cast<std::size_t>(c - '0');
+        const std::size_t present = std::min(count - 2, digits);
+        std::uint64_t length = 0;
+        for (std::size_t i = 2; i < 2 + present; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return extent;
+            length = length * 10 + (b[i] - '0');
+        }
+        extent.known = true;
+        extent.headerComplete = present == digits;
+        extent.counted = digits > 0;
+        extent.length = extent.headerComplete ? length : 0;
+        extent.headerSize = 2 + digits;
+    } else if (c == 'A' || c == 'T') {
+        extent.known = true;
+        extent.headerComplete = count >= 4;
+        extent.counted = true;
+        extent.length = extent.headerComplete ? static_cast<std::uint64_t>(b[2] | (b[3] << 8)) : 0;
+        extent.headerSize = 4;
+    } else if (c == 'I') {
+        extent.known = true;
+        extent.headerComplete = true;
+        extent.headerSize = 2;
+    }
+    return extent;
+}

@@ -24,6 +24,20 @@ public:
     explicit ScpiBlock(const std::string& answer);
     ScpiBlock(const void* bytes, std::size_t count);
 
+    // What the header at the start of an answer says about where the answer
+    // ends, from the header's bytes alone, so that a read still in progress
+    // can ask after each piece without the cost of parsing the data.
+    struct Extent {
+        bool known = false;          // a header form this parser knows
+        bool headerComplete = false; // all of the header's bytes are in
+        bool counted = false;        // the header announces the data's length
+        std::uint64_t length = 0;    // that length
+        std::size_t headerSize = 0;  // bytes of the header, once complete
+    };
+    // Decimal length digits that are not all digits make no known header:
+    // such an answer is not a block.
+    static Extent ReadExtent(const void* bytes, std::size_t count);
+
     // The answer; after parsing, what follows the header.
     std::string data;
     // False when the answer does not begin with "#"; data is then the whole answer.

@@ -82,12 +82,55 @@ std::string VisaRender::Render(VisaScpi* session)
     return procedure->second();
 }
 
+bool VisaRender::IsWholeImage(const std::string& bytes)
+{
+    if (bytes.empty())
+        return false;
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // The file's last byte, before a line feed that closed the answer.
+    std::size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
+
+    if (bytes.compare(0, 2, "BM") == 0 && bytes.size() >= 6) {
+        const std::uint32_t declared =
+            byte(2) | (byte(3) << 8) | (byte(4) << 16) | (static_cast<std::uint32_t>(byte(5)) << 24);
+        return bytes.size() >= declared;
+    }
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) {
+        // The end chunk: its type and its check sum close the file.
+        const std::size_t type = bytes.rfind("IEND");
+        return type != std::string::npos && type + 8 <= bytes.size();
+    }
+    if (bytes.compare(0, 4, "GIF8") == 0)
+        return end > 0 && bytes[end - 1] == ';';
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xD8)
+        return end >= 4 && byte(end - 2) == 0xFF && byte(end - 1) == 0xD9;
+    return true;
+}
+
+bool VisaRender::ReadEndedWhole()
+{
+    const ViStatus status = session_->LastReadStatus();
+    if (status >= VI_SUCCESS)
+        return true;
+    // A serial line has no END: an answer without a length ends only when
+    // the instrument stops sending, that is with the time-out. Elsewhere a
+    // time-out or an I/O error cut the answer short.
+    return status == VI_ERROR_TMO && session_->IsSerialSession();
+}
+
 std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const std::string& query,
                                    const std::vector<std::string>& cleanup)
 {
     for (const std::string& command : setup)
         session_->Write(command);
-    const ScpiBlock block(session_->Query(query, true));
+    std::string answer = session_->Query(query, true);
+    if (!ReadEndedWhole())
+        answer.clear();
+    const ScpiBlock block(answer);
     std::string image = block.data;
     // The length is reported, not applied (the closing line feed stays), but
     // fewer bytes than announced means the read timed out part-way.
@@ -115,7 +158,10 @@ std::string VisaRender::CaptureHardcopyRead()
     // These answer the hard copy on the next read, without a query.
     session_->Write(":SAV:IMAG:FILEF PNG");
     session_->Write(":HARDCOPY START");
-    return session_->Read(false);
+    std::string image = session_->Read(false);
+    if (!ReadEndedWhole())
+        image.clear();
+    return image;
 }
 
 std::string VisaRender::CaptureTransferBmp()
@@ -147,7 +193,7 @@ std::string VisaRender::CaptureHardcopyBmp()
 std::string VisaRender::CaptureViaPcl()
 {
     const std::string printerOutput = session_->Query("SYST:PRIN?", true);
-    if (printerOutput.empty())
+    if (printerOutput.empty() || !ReadEndedWhole())
         return std::string();
     return converter_.Convert(printerOutput);
 }

@@ -9,9 +9,12 @@
 // a closed session, a model without a procedure, or no answer.
 //
 // Most procedures write some setup commands, query the image raw, strip the
-// block header and write some clean-up commands. A definite-length block that
-// ends before the length its header announces was cut off (the read timed
-// out): it gives no picture rather than a corrupt one.
+// block header and write some clean-up commands. An answer cut short gives
+// no picture rather than a corrupt one: a read that ended in a time-out or
+// an I/O error on an interface with an END indicator, and a block that ends
+// before the length its header announces. On a serial port, which has no
+// END, an answer without a length ends only with the time-out: its bytes are
+// the picture, and the caller's decoding tells whether they are whole.
 //
 // One object serves one caller at a time: the procedures share the stored
 // session. It never closes or deletes the session.
@@ -40,6 +43,15 @@ public:
     // session gives empty and is not stored; nothing is sent for a model
     // without a procedure. Exceptions of the session pass through.
     std::string Render(VisaScpi* session);
+
+    // Whether the bytes of a capture hold a whole image file, as far as its
+    // format shows: a BMP by the size its header declares, a PNG by its end
+    // chunk, a GIF by its trailer and a JPEG by its end marker (a closing
+    // line feed after them allowed). Empty bytes are no image; bytes of
+    // another form count as whole, their decoding decides. Image readers
+    // accept a cut-off BMP or JPEG and show part of a picture: a capture
+    // that a serial port ended with the time-out can be such a file.
+    static bool IsWholeImage(const std::string& bytes);
 
     // The converter of the printer route ("53310A"): program, working folder
     // and time limit.
@@ -74,6 +86,9 @@ protected:
     std::string CaptureProjectionWindow();
 
 private:
+    // Whether the read just made on the session ended as an answer ends
+    // (see above), so that its bytes may stand as a picture.
+    bool ReadEndedWhole();
     // Writes the setup commands, queries the image raw, takes the block's
     // data, then writes the clean-up commands whatever the answer was.
     std::string QueryImage(const std::vector<std::string>& setup, const std::string& query,

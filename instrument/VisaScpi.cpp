@@ -1,6 +1,7 @@
 #include "instrument/VisaScpi.h"
 
 #include "foundation/StringUtils.h"
+#include "instrument/ScpiBlock.h"
 #include "instrument/SerialPortSettings.h"
 #include "instrument/VisaIoThread.h"
 #include "instrument/VisaScanThread.h"
@@ -40,23 +41,28 @@ std::string LowerHex(std::uint32_t value)
     return text;
 }
 
-// True when the text is an IEEE 488.2 definite-length block ("#", a digit n
-// from 1 to 9, n length digits, the data) whose data are not all in yet.
-// Only the header is looked at, so a long block costs nothing per read.
-bool IsIncompleteDefiniteBlock(const std::string& text)
+// Whether a serial answer whose last piece ended at a line feed is whole. A
+// serial line has no END, so a line feed is all that can end an answer: it
+// ends a text answer. A block whose header announces its length goes on
+// until its data are in; the line feed that closes it comes after them. A
+// block without a length, and bytes read for binary data, go on until the
+// instrument stops sending (the read times out). Only the header is looked
+// at, so a long block costs nothing per piece.
+bool SerialAnswerEnds(const std::string& answer, bool text)
 {
-    if (text.size() < 2 || text[0] != '#' || text[1] < '1' || text[1] > '9')
+    const ScpiBlock::Extent block = ScpiBlock::ReadExtent(answer.data(), answer.size());
+    if (!block.known)
+        return text;
+    if (!block.headerComplete || !block.counted)
         return false;
-    const std::size_t digits = static_cast<std::size_t>(text[1] - '0');
-    if (text.size() < 2 + digits)
-        return false;
-    unsigned long long length = 0;
-    for (std::size_t i = 2; i < 2 + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        length = length * 10 + static_cast<unsigned long long>(text[i] - '0');
-    }
-    return text.size() - 2 - digits < length;
+    return answer.size() - block.headerSize > block.length;
+}
+
+// Write failures after which the instrument has not taken the command, so
+// that no answer to it can come.
+bool CommandNotTaken(ViStatus status)
+{
+    return status == VI_ERROR_NLISTENERS || status == VI_ERROR_TMO || status == VI_ERROR_IO;
 }
 
 } // namespace
@@ -97,6 +103,7 @@ void VisaScpi::Open()
     if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
         return;
     session_ = session;
+    unansweredWrite_ = VI_NULL;
     const bool serial = record.interfaceType == VI_INTF_ASRL;
     // Line settings first: nothing may be sent before the port is set up.
     if (serial)
@@ -121,6 +128,7 @@ void VisaScpi::Close()
     viClose(session_);
     SetOpenFlag(false);
     session_ = VI_NULL;
+    unansweredWrite_ = VI_NULL;
 }
 
 void VisaScpi::WriteRaw(const std::string& bytes)
@@ -129,7 +137,9 @@ void VisaScpi::WriteRaw(const std::string& bytes)
         return;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
     ViUInt32 written = 0;
-    viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
+    const ViStatus status =
+        viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
+    unansweredWrite_ = CommandNotTaken(status) ? session_ : VI_NULL;
     viFlush(session_, VI_WRITE_BUF);
 }
 
@@ -141,10 +151,19 @@ std::string VisaScpi::ReadRaw()
         return std::string();
     RawReadScope scope(this);
 
+    // The instrument did not take the command this read would answer:
+    // waiting the time-out out would only delay the same result.
+    if (session_ != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session_) {
+        lastReadStatus_ = VI_ERROR_TMO;
+        ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
+        return std::string();
+    }
+
     std::string result;
     ViStatus status = VI_SUCCESS;
     bool serialKnown = false;
     bool serial = false;
+    const bool text = IsTextRead();
     for (;;) {
         ViUInt32 count = 0;
         status = ioThread_->Read(session_, readBuffer_.data(), kReadBufferSize, &count);
@@ -156,21 +175,25 @@ std::string VisaScpi::ReadRaw()
         if (got == 0)
             break;
         if (status == VI_SUCCESS_TERM_CHAR) {
-            // A serial line has no END: the line feed ends the answer, unless
-            // it is a byte inside a binary block whose rest is still due.
             if (!serialKnown) {
                 serial = IsSerialSession();
                 serialKnown = true;
             }
-            if (serial && !IsIncompleteDefiniteBlock(result))
+            if (serial && SerialAnswerEnds(result, text))
                 break;
         }
     }
+    lastReadStatus_ = status;
     if (status == VI_ERROR_TMO)
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
     else if (status >= VI_SUCCESS)
         ResponseTextEvent.Raise(ProcessStatusEvent(result));
     return result;
+}
+
+ViStatus VisaScpi::LastReadStatus() const
+{
+    return lastReadStatus_;
 }
 
 // ---- Overrides of the common operations ------------------------------------

@@ -26,11 +26,21 @@
 // an empty list or an index outside it, SelectedResource gives a default
 // record and Open leaves the session closed without calling viOpen.
 //
-// Serial answers: a serial line has no END indicator, so a read on a serial
-// port that ends at the termination character completes the answer, unless
-// the text so far is an IEEE 488.2 definite-length block whose bytes are not
-// all in yet; then the session reads on. Other interfaces read on after a
-// termination character or a full buffer until a read ends otherwise.
+// Serial answers: a serial line has no END indicator, so on a serial port
+// the termination character (line feed) ends a text answer (Read without the
+// raw flag). An answer that begins with a block header whose length is
+// announced ("#" with a digit count, "#A", "#T") is read until its data are
+// in, whatever the line feeds inside them; the line feed after the data
+// ends it. Anything else read for binary data (a raw Read, a ReadRaw of its
+// own, a "#0" or "#I" block) is read on until the instrument stops sending,
+// that is until the time-out. Other interfaces read on after a termination
+// character or a full buffer until a read ends otherwise (END).
+//
+// Refused writes: when the VISA library reports that the instrument did not
+// take a command (no listeners, a time-out or an I/O error of the write),
+// the next read does not wait for an answer that can't come. It reads
+// nothing and ends as a read that timed out without a byte: an empty text,
+// ReadTimeoutEvent. Any later write, Open and Close forget the refusal.
 #pragma once
 
 #include "foundation/Event.h"
@@ -106,6 +116,13 @@ public:
     // One whole answer; raises ReadTimeoutEvent when the last read timed out,
     // ResponseTextEvent with the whole text after any other success.
     std::string ReadRaw() override;
+    // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
+    // for a read skipped after a refused write; VI_SUCCESS before the first).
+    // Meant for the thread that made the read, right after it.
+    ViStatus LastReadStatus() const;
+    // The session's interface is a serial port, which has no END indicator
+    // (asked of VISA; false while closed).
+    bool IsSerialSession();
 
     virtual bool SetSendEnd(bool enabled);
     virtual bool SendEnd();
@@ -200,12 +217,15 @@ private:
     // True on the thread that is inside this session's read (Read or ReadRaw),
     // that is inside an IoWaitEvent callback of it.
     bool InsideOwnRead() const;
-    // The session's interface is a serial port (asked of VISA when needed).
-    bool IsSerialSession();
 
     ViSession resourceManager_ = 0;
     ViSession session_ = 0;
     std::vector<unsigned char> readBuffer_;
+    // The session whose last write was refused, so that its next read has
+    // nothing to wait for; VI_NULL when the last write went through. Kept
+    // by handle: a discovery pass changes the session without Open or Close.
+    std::atomic<ViSession> unansweredWrite_{VI_NULL};
+    std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
     std::unique_ptr<VisaIoThread> ioThread_;
     std::unique_ptr<VisaScanThread> scanThread_;
     ResourceList resources_; // under resourcesLock_

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,54 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"UnknownForm", "#Zdata", true, 0, ScpiBlock::NoHeader, "#Zdata"},
         BlockCase{"HashAlone", "#", true, 0, ScpiBlock::NoHeader, "#"}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+// The header alone, as a read in progress sees it after each piece: whether
+// it is a known form, whether all of it is in, and the length it counts.
+struct ExtentCase {
+    string name;
+    string start; // of an answer
+    bool known;
+    bool headerComplete;
+    bool counted;
+    std::uint64_t length;
+    std::size_t headerSize;
+};
+
+TEST(ScpiBlock, ExtentFromTheHeaderAlone)
+{
+    const std::vector<ExtentCase> cases = {
+        {"empty", "", false, false, false, 0, 0},
+        {"text", "+1.5E+00\n", false, false, false, 0, 0},
+        {"hash alone", "#", false, false, false, 0, 0},
+        {"unknown form", "#Zdata", false, false, false, 0, 0},
+        {"hex number", "#H1F\n", false, false, false, 0, 0},
+        {"decimal", "#3512xyz", true, true, true, 512, 5},
+        {"decimal, leading zeros", "#800000010abc", true, true, true, 10, 10},
+        {"decimal, digits still due", "#35", true, false, true, 0, 5},
+        {"decimal, digit count only", "#9", true, false, true, 0, 11},
+        {"decimal, a line feed among the digits", "#3\n", false, false, false, 0, 0},
+        {"decimal, a sign among the digits", "#3-12abc", false, false, false, 0, 0},
+        {"indefinite", "#0ab\ncd", true, true, false, 0, 2},
+        {"binary A", string("#A\x10\x00", 4) + "data", true, true, true, 16, 4},
+        {"binary T, high byte", string("#T\x01\x80", 4), true, true, true, 0x8001, 4},
+        {"binary, length byte is a line feed", "#T\n", true, false, true, 0, 4},
+        {"image", "#I\x89PNG", true, true, false, 0, 2},
+    };
+    for (const ExtentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScpiBlock::Extent e = ScpiBlock::ReadExtent(c.start.data(), c.start.size());
+        EXPECT_EQ(c.known, e.known);
+        EXPECT_EQ(c.headerComplete, e.headerComplete);
+        EXPECT_EQ(c.counted, e.counted);
+        EXPECT_EQ(c.length, e.length);
+        EXPECT_EQ(c.headerSize, e.headerSize);
+        // A whole counted header reads the length the parser finds.
+        if (e.headerComplete && e.counted) {
+            EXPECT_EQ(static_cast<std::int64_t>(e.length), ScpiBlock(c.start).length);
+        }
+    }
+    EXPECT_FALSE(ScpiBlock::ReadExtent(nullptr, 4).known);
+}
 
 TEST(ScpiBlock, KeepsEveryByteOfBinaryData)
 {

@@ -21,6 +21,7 @@ using Visa::Answer;
 using Visa::SimBench;
 
 const std::string kInstrument = "TCPIP0::10.1.2.3::inst0::INSTR";
+const std::string kSerialInstrument = "ASRL3::INSTR";
 
 // A block of ten bytes, binary ones included, closed by a line feed that
 // stays in the picture; it ends in a printable byte so that trimming it
@@ -152,7 +153,8 @@ protected:
     {
         SimBenchFixture::SetUp();
         Bench(R"({"resources":[{"descriptor":")" + kInstrument +
-              R"(","instrument":{"identity":"ACME,SCOPE,1,1.0"}}]})");
+              R"(","instrument":{"identity":"ACME,SCOPE,1,1.0"}},{"descriptor":")" + kSerialInstrument +
+              R"(","instrument":{"identity":"ACME,SCOPE,2,1.0"}}]})");
         render_.Converter().SetProgram(converterFolder_.File("fake-gpcl6"));
         render_.Converter().SetWorkingDirectory(converterFolder_.Path());
         pcl_test::WriteConverter(converterFolder_.File("fake-gpcl6"), pcl_test::script::kConverts);
@@ -168,12 +170,13 @@ protected:
 
     // Opens the session on the simulated instrument, discovered as this model;
     // the journal then starts empty.
-    void Select(const std::string& model, bool open = true)
+    void Select(const std::string& model, bool open = true, const std::string& resource = kInstrument,
+                std::uint32_t interfaceType = VI_INTF_TCPIP)
     {
         session_->Close();
         ResourceRecord record;
-        record.resourceName = kInstrument;
-        record.interfaceType = VI_INTF_TCPIP;
+        record.resourceName = resource;
+        record.interfaceType = interfaceType;
         record.model = model;
         session_->SetResources({record});
         session_->SetSelectedIndex(0);
@@ -300,18 +303,54 @@ TEST_F(VisaRenderTest, BlockFormsOfTheAnswer)
         {"definite, cut off by the time-out", Answer::Raw("#3200" + twoHundred + "\n").CutAfter(60), ""},
         {"definite, cut off inside the length digits", Answer::Raw("#800").CutAfter(4), ""},
         {"indefinite", Answer::Raw("#0" + png + "\n"), png + "\n"},
+        {"indefinite, cut off by the time-out", Answer::Raw("#0" + png + "\n").CutAfter(9), ""},
         {"binary length", Answer::Raw(std::string("#A\x04\x00wxyz", 8)), "wxyz"},
         {"binary length, fewer bytes than announced", Answer::Raw(std::string("#T\x10\x00wxyz", 8)), ""},
         {"image form", Answer::Raw("#I" + png), png},
+        {"image form, cut off by the time-out", Answer::Raw("#I" + png).CutAfter(9), ""},
         {"no header: the answer as it came", Answer::Raw(png), png},
+        {"no header, cut off by the time-out", Answer::Raw(png).CutAfter(9), ""},
         {"a text answer", Answer::Text("ERROR"), "ERROR\n"},
         {"an empty message", Answer::Empty(), ""},
         {"no answer", Answer::Silence(), ""},
+        {"an I/O error", Answer::IoError(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimBench::SetAnswer(kInstrument, ":DISP:DATA? PNG", c.answer);
         EXPECT_EQ(c.picture, Capture("DSO-X 2002A"));
+        EXPECT_EQ((std::vector<std::string>{":STOP; *WAI", ":DISP:DATA? PNG"}), WrittenLines());
+    }
+}
+
+// A serial port sends no END: an answer without a length ends when the
+// instrument stops sending, and what came until then is the picture (its
+// decoding tells whether it is whole). A block that counts its data must
+// still bring all of them. The data hold line feeds, as images do.
+TEST_F(VisaRenderTest, OnASerialPortTheTimeOutEndsAnAnswerWithoutALength)
+{
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    struct Case {
+        const char* name;
+        Answer answer;
+        std::string picture;
+    };
+    const std::vector<Case> cases = {
+        {"indefinite", Answer::Raw("#0" + png + "\n"), png + "\n"},
+        {"image form", Answer::Raw("#I" + png), png},
+        {"no header", Answer::Raw(png), png},
+        {"half an image, then nothing more", Answer::Raw(png + png).CutAfter(20), (png + png).substr(0, 20)},
+        {"definite", Answer::Raw("#216" + png + "\n"), png + "\n"},
+        {"definite, cut off", Answer::Raw("#216" + png + "\n").CutAfter(12), ""},
+        {"binary length", Answer::Raw(std::string("#A\x10\x00", 4) + png + "\n"), png + "\n"},
+        {"binary length, cut off", Answer::Raw(std::string("#A\x10\x00", 4) + png).CutAfter(12), ""},
+        {"no answer", Answer::Silence(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBench::SetAnswer(kSerialInstrument, ":DISP:DATA? PNG", c.answer);
+        Select("DSO-X 2002A", true, kSerialInstrument, VI_INTF_ASRL);
+        EXPECT_EQ(c.picture, render_.Render(session_.get()));
         EXPECT_EQ((std::vector<std::string>{":STOP; *WAI", ":DISP:DATA? PNG"}), WrittenLines());
     }
 }
@@ -322,6 +361,10 @@ TEST_F(VisaRenderTest, TheReadFormTrimsTheAnswerAndKeepsItsHeader)
     SimBench::SetAnswer(kInstrument, ":HARDCOPY START", Answer::Raw(" \t#15ab cd\r\n"));
     EXPECT_EQ("#15ab cd", Capture("MSO4104"));
     EXPECT_EQ((std::vector<std::string>{":SAV:IMAG:FILEF PNG", ":HARDCOPY START"}), WrittenLines());
+
+    // Cut off by the time-out: no picture.
+    SimBench::SetAnswer(kInstrument, ":HARDCOPY START", Answer::Raw(" \t#15ab cd\r\n").CutAfter(6));
+    EXPECT_EQ("", Capture("MSO4104"));
 }
 
 // A converter that can't be started ends the capture quietly; the printer
@@ -334,6 +377,62 @@ TEST_F(VisaRenderTest, ThePrinterRouteWithoutAConverterGivesNoPicture)
     EXPECT_NO_THROW(picture = Capture("53310A"));
     EXPECT_EQ("", picture);
     EXPECT_EQ(kBlockAnswer, pcl_test::ReadFile(converterFolder_.File("mda.pcl")));
+    EXPECT_EQ((std::vector<std::string>{"SYST:PRIN?"}), WrittenLines());
+}
+
+// Whether a capture is a whole image file, for the formats instruments send;
+// the demo bench's own pictures are whole, and cut in half they are not.
+TEST_F(VisaRenderTest, AWholeImageIsToldFromACutOne)
+{
+    using Tolvex::VisaRender;
+    const std::string bmp = std::string("BM\x20\x00\x00\x00", 6) + std::string(26, '\x7f');
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, 'd') +
+                            std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const std::string gif = "GIF89a" + std::string(10, '\x3b') + std::string(10, 'g') + ";";
+    const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(20, '\xd9') + "\xff\xd9";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"BMP", bmp, true},
+        {"BMP with the answer's line feed", bmp + "\n", true},
+        {"BMP cut off", bmp.substr(0, 31), false},
+        {"PNG", png, true},
+        {"PNG with the answer's line feed", png + "\n", true},
+        {"PNG cut inside its end chunk", png.substr(0, png.size() - 1), false},
+        {"PNG cut off", png.substr(0, 20), false},
+        {"GIF", gif, true},
+        {"GIF with the answer's line feed", gif + "\r\n", true},
+        {"GIF cut off", gif.substr(0, 20), false},
+        {"JPEG", jpeg, true},
+        {"JPEG with the answer's line feed", jpeg + "\n", true},
+        {"JPEG cut off", jpeg.substr(0, 20), false},
+        {"another form", "%PDF-1.4 and so on", true},
+        {"nothing", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.whole, VisaRender::IsWholeImage(c.bytes));
+    }
+    for (const char* name : {"dmm-34461a.bmp", "psu-dp832.bmp", "scope-dsox2002a.png", "wavegen-33511b.png"}) {
+        SCOPED_TRACE(name);
+        const std::string file = pcl_test::ReadFile(std::string(VO_DEMO_IMAGES "/") + name);
+        ASSERT_FALSE(file.empty());
+        EXPECT_TRUE(VisaRender::IsWholeImage(file));
+        EXPECT_FALSE(VisaRender::IsWholeImage(file.substr(0, file.size() / 2)));
+    }
+}
+
+// Printer output cut off by the time-out is not converted: nothing is
+// written, nothing started.
+TEST_F(VisaRenderTest, ThePrinterRouteConvertsNoOutputCutShort)
+{
+    SimBench::SetAnswer(kInstrument, "SYST:PRIN?", Answer::Raw(kBlockAnswer).CutAfter(7));
+    EXPECT_EQ("", Capture("53310A"));
+    EXPECT_FALSE(pcl_test::Exists(converterFolder_.File("mda.pcl")));
+    EXPECT_FALSE(pcl_test::Exists(converterFolder_.File("converter-args.txt")));
     EXPECT_EQ((std::vector<std::string>{"SYST:PRIN?"}), WrittenLines());
 }
 

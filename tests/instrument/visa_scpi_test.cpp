@@ -32,6 +32,7 @@ using Lines = std::vector<std::string>;
 
 const std::string kUsb = "USB0::0x1AB1::0x0588::DG1D1::INSTR";
 const std::string kGpib = "GPIB0::5::INSTR";
+const std::string kNobody = "GPIB0::9::INSTR"; // an address without a device
 const std::string kSerial = "ASRL1::INSTR";
 const std::string kVxi = "VXI0::3::INSTR";
 const std::string kPxi = "PXI0::CHASSIS1::SLOT4::INSTR";
@@ -41,6 +42,7 @@ const char* const kBench = R"({ "resources": [
     "attributes": { "VI_ATTR_MODEL_NAME": "  X1 \t" },
     "instrument": { "identity": "ACME,X1,SN1,1.0" } },
   { "descriptor": "GPIB0::5::INSTR", "instrument": { "identity": "ACME,G5,SN5,1.0" } },
+  { "descriptor": "GPIB0::9::INSTR" },
   { "descriptor": "ASRL1::INSTR", "attributes": { "VI_ATTR_INTF_INST_NAME": "ASRL1, /dev/ttyS0" },
     "instrument": { "identity": "ACME,S1,SN9,2.0", "serial": { "baud": 19200 } } },
   { "descriptor": "VXI0::3::INSTR", "instrument": { "identity": "ACME,V3,SN3,1.0" } },
@@ -301,6 +303,67 @@ TEST_F(VisaScpiTest, ClosedSessionSendsAndReadsNothing)
     EXPECT_TRUE(recorder_->log.empty());
 }
 
+// A command the instrument did not take gets no answer: the read after it
+// ends at once as a time-out would, without a viRead. A silent instrument
+// that took the command is still waited for.
+struct RefusedWriteRow {
+    const char* name;
+    std::string resource;
+    std::function<std::string(VisaScpi&)> operation;
+    std::vector<ViStatus> writes;
+    std::vector<ViStatus> reads;
+    Lines log;
+};
+
+TEST_F(VisaScpiTest, AReadAfterARefusedWriteEndsAsATimeOutWithoutWaiting)
+{
+    const std::vector<RefusedWriteRow> rows = {
+        {"query at an address without a device", kNobody, [](VisaScpi& s) { return s.Query("*IDN?"); },
+         {VI_ERROR_NLISTENERS}, {}, {"> *IDN?\n", "timeout"}},
+        {"identify there", kNobody, [](VisaScpi& s) { return s.Identify(); }, {VI_ERROR_NLISTENERS}, {},
+         {"> *IDN?\n", "timeout"}},
+        {"write, then read there", kNobody,
+         [](VisaScpi& s) {
+             s.Write("ID?");
+             return s.Read(true);
+         },
+         {VI_ERROR_NLISTENERS}, {}, {"> ID?\n", "timeout"}},
+        {"only the read after the refused write is skipped", kNobody,
+         [](VisaScpi& s) {
+             s.Write("*RST");
+             return s.Read() + s.Read();
+         },
+         {VI_ERROR_NLISTENERS}, {VI_ERROR_TMO}, {"> *RST\n", "timeout", "timeout"}},
+        {"a silent instrument keeps its time-out", kGpib, [](VisaScpi& s) { return s.Query("MUTE?"); },
+         {VI_SUCCESS}, {VI_ERROR_TMO}, {"> MUTE?\n", "timeout"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Restart();
+        ASSERT_TRUE(SimBench::SetAnswer(kGpib, "MUTE?", Answer::Silence()));
+        session_->SetResources({Record(row.resource, VI_INTF_GPIB)});
+        OpenAt(0);
+
+        EXPECT_EQ("", row.operation(*session_));
+        EXPECT_EQ(VI_ERROR_TMO, session_->LastReadStatus());
+        EXPECT_EQ(row.writes, Statuses("viWrite"));
+        EXPECT_EQ(row.reads, Statuses("viRead"));
+        EXPECT_EQ(row.log, recorder_->log);
+    }
+
+    // The refusal is forgotten by the next write, and by closing the session.
+    Restart();
+    session_->SetResources({Record(kNobody, VI_INTF_GPIB)});
+    OpenAt(0);
+    session_->Write("*RST");
+    session_->Close();
+    session_->Open();
+    ASSERT_TRUE(session_->IsOpen());
+    SimBench::ClearJournal();
+    EXPECT_EQ("", session_->Read());
+    EXPECT_EQ((std::vector<ViStatus>{VI_ERROR_TMO}), Statuses("viRead"));
+}
+
 // ---- The read loop ---------------------------------------------------------
 
 struct ReadLoopRow {
@@ -385,6 +448,67 @@ TEST_F(VisaScpiTest, SerialAnswerEndsAtTheLineFeedUnlessABlockIsDue)
     // The port appends its termination character to every write (END_OUT),
     // so each command is followed by an empty line the instrument ignores.
     EXPECT_EQ("*IDN?\n\nBLK?\n\nMUTE?\n\n", SimBench::Received(kSerial));
+}
+
+// The form of a serial answer decides where it ends, since no END comes: a
+// line feed ends text; a block whose header counts its data is read to its
+// length, line feeds inside included, and ends at the line feed after it;
+// everything else read for binary data runs on until the instrument stops
+// sending. After each answer the session is still in step with the
+// instrument.
+struct SerialFormRow {
+    const char* name;
+    std::string sent; // by the instrument
+    bool raw;         // read for bytes as they come
+    std::string result;
+    std::vector<ViStatus> reads;
+    bool timeout; // else one response with the whole answer
+};
+
+TEST_F(VisaScpiTest, SerialAnswersEndWhereTheirFormSays)
+{
+    StoreSerialSettings({{"Baud", " 19200"}});
+    const auto T = VI_SUCCESS_TERM_CHAR;
+    // Six data bytes with line feeds inside; the last data byte is one too.
+    const std::string data("P\n\0\nQ\n", 6);
+    const std::string ten("ab\ncd\nef\ngh", 10);
+    const std::string decimal = "#16" + data + "\n";
+    const std::string counted = std::string("#A\x06\x00", 4) + data + "\n";
+    // The low byte of the length is itself a line feed.
+    const std::string lengthIsALineFeed = std::string("#T\x0A\x00", 4) + ten + "\n";
+    const std::string indefinite = "#0" + data + "\n";
+    const std::string image = "#I" + data;
+    const std::string bitmap = "BM" + data;
+    const std::vector<SerialFormRow> rows = {
+        {"text ends at its line feed", "VOLT 1.5\n", false, "VOLT 1.5", {T}, false},
+        {"text read for bytes runs to the time-out", "VOLT 1.5\n", true, "VOLT 1.5\n", {T, VI_ERROR_TMO}, true},
+        {"decimal length", decimal, true, decimal, {T, T, T, T}, false},
+        {"decimal length in a text read", decimal, false, "#16P\n" + std::string(1, '\0') + "\nQ", {T, T, T, T},
+         false},
+        {"binary length", counted, true, counted, {T, T, T, T}, false},
+        {"binary length with a line feed in the header", lengthIsALineFeed, true, lengthIsALineFeed, {T, T, T, T, T},
+         false},
+        {"indefinite length", indefinite, true, indefinite, {T, T, T, T, VI_ERROR_TMO}, true},
+        {"indefinite length in a text read", indefinite, false, "#0P\n" + std::string(1, '\0') + "\nQ",
+         {T, T, T, T, VI_ERROR_TMO}, true},
+        {"image form", image, true, image, {T, T, T, VI_ERROR_TMO}, true},
+        {"image data without a header", bitmap, true, bitmap, {T, T, T, VI_ERROR_TMO}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SimBench::SetAnswer(kSerial, "DATA?", Answer::Raw(row.sent)));
+        OpenAt(2);
+
+        const std::string got = session_->Query("DATA?", row.raw);
+        EXPECT_EQ(row.result.size(), got.size());
+        EXPECT_TRUE(row.result == got) << "bytes differ";
+        EXPECT_EQ(row.reads, Statuses("viRead"));
+        const std::string ended = row.timeout ? "timeout" : "< " + row.sent;
+        EXPECT_EQ((Lines{"> DATA?\n", ended}), recorder_->log);
+        // Nothing of the answer is left to be taken for the next one.
+        EXPECT_EQ("ACME,S1,SN9,2.0", session_->Query("*IDN?"));
+        session_->Close();
+    }
 }
 
 TEST_F(VisaScpiTest, SerialPortWithoutStoredSettingsKeepsTheLibrarysSettings)
