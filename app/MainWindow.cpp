@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/ScreenCaptureDialog.h"
 #include "app/VisaDiscoveryDialog.h"
+#include "app/WholeTitleStyle.h"
 #include "foundation/StringUtils.h"
 #include "instrument/FindQuery.h"
 #include "instrument/VisaInstrument.h"
@@ -11,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QList>
 #include <QScrollBar>
@@ -99,6 +101,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     try {
         ui = new Ui_MainWindow;
         ui->setupUi(this);
+        // Owned by the window; the group boxes are its children.
+        auto* titleStyle = new WholeTitleStyle;
+        titleStyle->setParent(this);
+        for (QGroupBox* group : findChildren<QGroupBox*>())
+            group->setStyle(titleStyle);
         deviceModel = new QStandardItemModel;
 
         FindQuery query(settings.mask & FindQuery::AllInterfaces, settings.host);

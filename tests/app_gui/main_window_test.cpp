@@ -6,6 +6,7 @@
 #include "ScreenCaptureDialog.h"
 #include "VisaDiscoveryDialog.h"
 #include "AboutDialog.h"
+#include "layout_support.h"
 #include "modal_support.h"
 
 #include "foundation/CommandLineArguments.h"
@@ -776,6 +777,34 @@ TEST_F(MainWindowTest, AStoredHostThatIsNoHostNameIsRefusedAndKept)
     EXPECT_EQ(RowTexts(), (QStringList{"DSO-X 2002A"}));
     window_.reset();
     EXPECT_EQ(WrittenSettings(), "Host=labpc\nMask=2\n");
+}
+
+// With the look of a Linux desktop: Fusion clips a group's title to the ink
+// of its glyphs, which hinted fonts make narrower than the text.
+TEST_F(MainWindowTest, AtItsDefaultSizeTheWindowAndTheCaptureShowEveryTitleAndLabelWhole)
+{
+    const gui_test::DesktopLook desktop;
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    ASSERT_EQ(Group()->title(), "34461A #MY53001234 USB");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+
+    // Another device, and the first again: the room follows the title.
+    ClickTree(Tree()->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+    ClickTree(Tree()->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+
+    Press("RenderButton");
+    const auto captures = window_->findChildren<ScreenCaptureDialog*>();
+    ASSERT_EQ(captures.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captures.front()->findChild<QLabel*>(QStringLiteral("ScreenLabel"))->text(),
+              "Current device doesn't support screen capture");
+    EXPECT_EQ(gui_test::CutTexts(captures.front()), "");
 }
 
 TEST_F(MainWindowTest, AboutOpensAToolWindowAndExitClosesTheWindow)
