@@ -4,8 +4,9 @@
 macro(vo_require_package package debian)
   find_package(${package} ${ARGN} QUIET)
   if(NOT ${package}_FOUND)
+    string(REPLACE ";" " " vo_wanted "${package} ${ARGN}")
     message(FATAL_ERROR
-      "${package} ${ARGN} not found, and the build needs it: install the Debian package(s) ${debian} "
+      "${vo_wanted} not found, and the build needs it: install the Debian package(s) ${debian} "
       "(scripts/setup.sh installs everything the build needs).")
   endif()
 endmacro()
