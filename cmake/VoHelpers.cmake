@@ -37,42 +37,21 @@ function(vo_check_subfolders_are_built)
   endforeach()
 endfunction()
 
-# Precompiled headers. The standard library's, POCO's, GoogleTest's and Qt's
-# headers make up most of what every source of the project parses; each set
-# below is compiled once per build, in the first target of its kind, and
-# reused by every other target of that kind (same language settings and
-# sanitizer flags, so the compiler accepts it; CMake adds -Winvalid-pch, so
-# one it refuses shows as a warning). Qt's headers go only where Qt is the
-# subject: they define "forever", "signals", "slots" and "emit".
-set(VO_PCH_STD
-    <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstring> <deque> <fstream> <functional>
-    <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
-set(VO_PCH_LIBRARY ${VO_PCH_STD} <Poco/Foundation.h> <Poco/Exception.h> <Poco/Path.h> <Poco/File.h>)
-set(VO_PCH_TEST ${VO_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
-set(VO_PCH_QT_WIDGETS
-    <QApplication> <QDialog> <QImage> <QLabel> <QLineEdit> <QMainWindow> <QMessageBox> <QPixmap>
-    <QString> <QTextEdit> <QWidget>)
-set(VO_PCH_APP ${VO_PCH_STD} ${VO_PCH_QT_WIDGETS})
-set(VO_PCH_GUI_TEST ${VO_PCH_STD} ${VO_PCH_QT_WIDGETS} <QtTest/QTest> <gtest/gtest.h>)
-
-# vo_precompile(<target> <LIBRARY|TEST|APP|GUI_TEST>)
-# The first target of a kind compiles that kind's headers; the others reuse them.
-function(vo_precompile target kind)
-  get_property(donor GLOBAL PROPERTY VO_PCH_DONOR_${kind})
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-  else()
-    target_precompile_headers(${target} PRIVATE ${VO_PCH_${kind}})
-    set_property(GLOBAL PROPERTY VO_PCH_DONOR_${kind} ${target})
-  endif()
+# Test code is compiled without variable tracking: at -O2 it is most of the
+# compile time of a GoogleTest source (its macros expand to many small
+# scopes), while line tables, and so sanitizer reports and back traces, stay
+# whole. (Precompiled headers were measured too: GCC's, with debug
+# information, are 60-180 MB each and made the build slower, not faster.)
+function(vo_test_compile_options target)
+  target_compile_options(${target} PRIVATE -fno-var-tracking)
 endfunction()
 
-# vo_library(<name> [PRECOMPILE <kind>] [DEPS <targets>...])
+# vo_library(<name> [DEPS <targets>...])
 # A static library made of every .cpp/.c in the calling folder (not recursive),
 # with the project root on the include path. A folder of headers alone makes
 # an interface library; a folder with neither is a mistake.
 function(vo_library name)
-  cmake_parse_arguments(ARG "" "PRECOMPILE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   vo_check_subfolders_are_built()
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
@@ -91,9 +70,6 @@ function(vo_library name)
   add_library(${name} STATIC ${srcs} ${hdrs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(ARG_PRECOMPILE)
-    vo_precompile(${name} ${ARG_PRECOMPILE})
-  endif()
 endfunction()
 
 # vo_test_dir(<name> [DEPS <targets>...])
@@ -110,7 +86,7 @@ function(vo_test_dir name)
   file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   add_executable(${name} ${srcs} ${extra})
   target_link_libraries(${name} PRIVATE vo_test_main ${ARG_DEPS} GTest::gmock GTest::gtest)
-  vo_precompile(${name} TEST)
+  vo_test_compile_options(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        DISCOVERY_TIMEOUT 60)
