@@ -23,17 +23,12 @@ namespace {
 const char* const versionText = "1.0.0.7";
 const char* const readMeName = "README.md";
 
-// The read-me sits at the top of the source tree, some folders above the
-// executable of a build; an installed copy keeps it beside the executable.
+// The build places the read-me beside the program, whichever folder it
+// builds in; an installed copy keeps it there too.
 QString FindReadMe()
 {
-    QDir dir(QCoreApplication::applicationDirPath());
-    do {
-        const QFileInfo candidate(dir.filePath(QString::fromLatin1(readMeName)));
-        if (candidate.isFile())
-            return candidate.absoluteFilePath();
-    } while (dir.cdUp());
-    return QString();
+    const QFileInfo candidate(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(readMeName)));
+    return candidate.isFile() ? candidate.absoluteFilePath() : QString();
 }
 
 } // namespace

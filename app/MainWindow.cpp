@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/ScreenCaptureDialog.h"
 #include "app/VisaDiscoveryDialog.h"
+#include "app/WholeTitleStyle.h"
 #include "foundation/StringUtils.h"
 #include "instrument/FindQuery.h"
 #include "instrument/VisaInstrument.h"
@@ -11,6 +12,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QList>
 #include <QScrollBar>
@@ -99,6 +101,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     try {
         ui = new Ui_MainWindow;
         ui->setupUi(this);
+        // Owned by the window; the group boxes are its children.
+        auto* titleStyle = new WholeTitleStyle;
+        titleStyle->setParent(this);
+        for (QGroupBox* group : findChildren<QGroupBox*>())
+            group->setStyle(titleStyle);
         deviceModel = new QStandardItemModel;
 
         FindQuery query(settings.mask & FindQuery::AllInterfaces, settings.host);
@@ -299,19 +306,28 @@ void MainWindow::appendLog(const std::string& text)
 
 void MainWindow::writeLogLine(const QString& text)
 {
+    writeLogLine(text, logColour);
+}
+
+// Each line gets its colour from its own cursor at the end of the document:
+// the view's current format follows the user's cursor and selection, and
+// would carry their colour into the next line (or recolour the selection).
+void MainWindow::writeLogLine(const QString& text, const QColor& colour)
+{
     QTextEdit* log = ui->EventLog;
     QScrollBar* scroll = log->verticalScrollBar();
     const bool atEnd = scroll->value() == scroll->maximum();
 
-    // The view's current format is the colour of the line; with no colour of
-    // its own yet, the line takes the view's style-sheet gray.
-    const QTextCharFormat format = log->currentCharFormat();
+    // No colour of its own leaves the line in the view's style-sheet gray.
+    QTextCharFormat format;
+    if (colour.isValid())
+        format.setForeground(colour);
     QTextDocument* document = log->document();
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
     end.beginEditBlock();
     if (document->isEmpty() && document->blockCount() == 1)
-        end.setCharFormat(format);
+        end.setBlockCharFormat(format);
     else
         end.insertBlock(QTextBlockFormat(), format);
     end.insertText(text, format);
@@ -323,9 +339,8 @@ void MainWindow::writeLogLine(const QString& text)
 
 void MainWindow::writeColouredLine(const std::string& text, const QColor& colour)
 {
-    ui->EventLog->setTextColor(colour);
-    writeLogLine(Text(Tolvex::Trim(text)));
-    ui->EventLog->setTextColor(Qt::black);
+    writeLogLine(Text(Tolvex::Trim(text)), colour);
+    logColour = QColor(Qt::black);
 }
 
 void MainWindow::reportError(const char* what)

@@ -15,6 +15,7 @@
 #include "instrument/InstrumentDiscoveryEvent.h"
 #include "instrument/ResourceRecord.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
@@ -80,9 +81,10 @@ private:
     // operation, the closing status, and no exception past the slot.
     template <class Operation>
     void runCommand(Operation operation);
-    // One line of plain text in the log's current colour; instrument texts
-    // may look like markup and must show as they came.
+    // One line of plain text in the log's current colour (or the given one);
+    // instrument texts may look like markup and must show as they came.
     void writeLogLine(const QString& text);
+    void writeLogLine(const QString& text, const QColor& colour);
     void writeColouredLine(const std::string& text, const QColor& colour);
     // For an exception caught at the edge of a slot or an event callback.
     void reportError(const char* what);
@@ -94,4 +96,7 @@ private:
     Tolvex::VisaInstrument* instrument = nullptr;
     VisaDiscoveryDialog* discoveryDialog = nullptr;
     QStandardItemModel* deviceModel = nullptr;
+    // The log's current colour: none (the view's style-sheet gray) until the
+    // first command or answer line, black after it.
+    QColor logColour;
 };

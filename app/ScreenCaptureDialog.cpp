@@ -1,5 +1,9 @@
 #include "ScreenCaptureDialog.h"
 
+#include "instrument/ResourceRecord.h"
+#include "instrument/VisaRender.h"
+#include "instrument/VisaScpi.h"
+
 #include "ui_screencapturedialog.h"
 
 #include <QByteArray>
@@ -17,15 +21,6 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
-
-#if __has_include("instrument/VisaRender.h") && __has_include("instrument/VisaScpi.h")
-#include "instrument/ResourceRecord.h"
-#include "instrument/VisaRender.h"
-#include "instrument/VisaScpi.h"
-#define VO_HAS_SCREEN_CAPTURE 1
-#else
-#define VO_HAS_SCREEN_CAPTURE 0
-#endif
 
 ScreenCaptureDialog::ScreenCaptureDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui_ScreenCaptureDialog>())
@@ -45,7 +40,6 @@ ScreenCaptureDialog::~ScreenCaptureDialog() = default;
 void ScreenCaptureDialog::Capture(Tolvex::VisaScpi* session)
 {
     std::string bytes;
-#if VO_HAS_SCREEN_CAPTURE
     // The selected index is only checked against the list here: with no
     // instrument listed there is no record to read, and nothing to capture.
     if (session != nullptr) {
@@ -57,9 +51,6 @@ void ScreenCaptureDialog::Capture(Tolvex::VisaScpi* session)
             bytes = render.Render(session);
         }
     }
-#else
-    (void)session;
-#endif
     ShowCapture(bytes);
 }
 

@@ -36,13 +36,27 @@ int VisaDiscoveryDialog::execute()
     return exec();
 }
 
+void VisaDiscoveryDialog::accept()
+{
+    const std::string host = ui->HostEdit->text().toStdString();
+    if (!FindQuery::IsHostText(host)) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("\"%1\" is not a host name or address: %2.")
+                                 .arg(ui->HostEdit->text(), QString::fromStdString(FindQuery::HostTextRule())));
+        ui->HostEdit->setFocus();
+        ui->HostEdit->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
 void VisaDiscoveryDialog::on_VisaDiscoveryDialog_accepted()
 {
     try {
         std::uint32_t mask = 0;
         readBusMask(ui->BusList, mask);
         query.mask = mask;
-        // Kept as typed: a host name with blanks is the user's to mend.
+        // Checked by accept: only what a host name or address can hold.
         query.host = ui->HostEdit->text().toStdString();
         Tolvex::BusMaskChangeEvent request(query);
         DiscoveryRequestEvent.Raise(request);

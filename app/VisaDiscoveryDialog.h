@@ -29,6 +29,11 @@ public:
     // Raised on the GUI thread each time the user accepts, before execute returns.
     Sylvarn::ThunkedEventHandler<Tolvex::BusMaskChangeEvent> DiscoveryRequestEvent;
 
+    // Refuses a Host text that is no host name or address with a message,
+    // and keeps the dialog open for the user to mend it. (The form's OK
+    // button reaches it through QDialog's virtual slot.)
+    void accept() override;
+
 private slots:
     void on_VisaDiscoveryDialog_accepted();
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QtGlobal>
 
 #include <exception>
 #include <memory>
@@ -23,6 +24,12 @@ int ReportStartFailure(const QString& reason)
 
 int main(int argc, char* argv[])
 {
+    // The program draws nothing with OpenGL, yet on X Qt loads its GLX
+    // integration, and through it the system's OpenGL driver, before the
+    // first window can show: the largest part of the wait for the window.
+    // A choice the user made in the environment stands.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     // Destroyed before the application object: its destructor ends the
     // instrument session and writes "Settings.ini".

@@ -10,8 +10,50 @@ FindQuery::FindQuery(std::uint32_t mask, const std::string& host) : mask(mask), 
         interfaceNames.Add(name);
 }
 
+bool FindQuery::IsHostText(const std::string& text)
+{
+    for (const char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+            return false;
+    }
+    return true;
+}
+
+std::string FindQuery::HostTextRule()
+{
+    return "use only letters, digits, \".\", \"-\", \":\" and \"[]\"";
+}
+
+namespace {
+
+// The host as the user can read it in a message: control characters
+// (a NUL would end the message) written as \xHH.
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            const char* const digits = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0x0F];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 std::string FindQuery::Expression() const
 {
+    if (!IsHostText(host))
+        throw std::invalid_argument("Host \"" + Printable(host) + "\" is not a host name or address: " +
+                                    HostTextRule());
     std::string expression;
     if (!host.empty())
         expression = "visa://" + host + "/";

@@ -28,8 +28,17 @@ public:
 
     // "visa://" + host + "/" when there is a host, then the chosen interface
     // names joined by "|" in bit order inside parentheses, then "?*INSTR":
-    // "(USB|GPIB)?*INSTR". Throws std::out_of_range for a bit above bit 5.
+    // "(USB|GPIB)?*INSTR". Throws std::out_of_range for a bit above bit 5,
+    // std::invalid_argument for a host that IsHostText refuses.
     std::string Expression() const;
+
+    // True for the characters a host name or address can hold: ASCII
+    // letters and digits, ".", "-", ":" and "[" "]" (IPv6); the empty text
+    // (the local PC) too. Anything else would be read as pattern syntax
+    // of the find expression.
+    static bool IsHostText(const std::string& text);
+    // Why a host text is refused, for the user.
+    static std::string HostTextRule();
 
     std::uint32_t mask;
     std::string host; // empty for the local PC

@@ -9,6 +9,7 @@ packages=(
   libpoco-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth libx11-dev
+  fonts-dejavu-core
 )
 
 missing=()

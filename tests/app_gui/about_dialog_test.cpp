@@ -1,6 +1,7 @@
 // The about box and the logo resource it shows.
 #include "AboutDialog.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -34,7 +35,8 @@ TEST(AboutDialog, ShowsTheProgramVersionLogoAndReadMeLink)
     EXPECT_TRUE(logo->hasScaledContents());
     EXPECT_EQ(dialog.windowTitle(), "Dialog");
 
-    // The link leads to the project's read-me, found above the test binary.
+    // The link leads to the project's read-me, which the build places beside
+    // the program (here the test binary), wherever the build folder is.
     EXPECT_TRUE(link->openExternalLinks());
     const QRegularExpressionMatch href = QRegularExpression("href=\"([^\"]+)\"").match(link->text());
     ASSERT_TRUE(href.hasMatch()) << link->text().toStdString();
@@ -42,6 +44,7 @@ TEST(AboutDialog, ShowsTheProgramVersionLogoAndReadMeLink)
     ASSERT_TRUE(target.isLocalFile()) << href.captured(1).toStdString();
     EXPECT_EQ(QFileInfo(target.toLocalFile()).fileName(), "README.md");
     EXPECT_TRUE(QFileInfo(target.toLocalFile()).isFile());
+    EXPECT_EQ(QFileInfo(target.toLocalFile()).absolutePath(), QCoreApplication::applicationDirPath());
 }
 
 TEST(AboutDialog, IsModalAndKeepsItsSize)

@@ -14,10 +14,11 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     // Run by hand on a machine without a display, the tests still run
-    // (headless, on the platform that frees what it allocates).
+    // (headless, on the platform that frees what it allocates, with the
+    // system's fonts).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "minimal");
+        qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
 
     // The application keeps "Settings.ini" in the directory its first
     // argument names. CTest runs the tests of this binary as parallel

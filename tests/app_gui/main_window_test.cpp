@@ -6,6 +6,7 @@
 #include "ScreenCaptureDialog.h"
 #include "VisaDiscoveryDialog.h"
 #include "AboutDialog.h"
+#include "layout_support.h"
 #include "modal_support.h"
 
 #include "foundation/CommandLineArguments.h"
@@ -32,6 +33,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -342,7 +345,6 @@ TEST_F(MainWindowTest, CommandActionsWriteAndLogInTheirColours)
         {"reset", "ResetButton", nullptr, {"*RST"}, {{"*RST", kDarkCyan}}},
         {"self test", "SelfTestButton", nullptr, {"*TST?"}, {{"*TST?", kDarkCyan}, {"0", kBlue}}},
         {"no answer", "QueryButton", "meas?", {"MEAS?"}, {{"MEAS?", kDarkCyan}, {"Timeout error", kBlack}}},
-        {"clear", "ClearButton", nullptr, {"*CLS"}, {{"*CLS", kDarkCyan}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -360,15 +362,94 @@ TEST_F(MainWindowTest, CommandActionsWriteAndLogInTheirColours)
         EXPECT_TRUE(Frame("InstrumentsFrame")->isEnabled());
     }
 
-    // After the clear: an answer left unread and a completed operation whose
-    // event is enabled show as two bits of the status byte.
-    for (const char* command : {"*ese 1", "*opc", "*idn?"}) {
+}
+
+TEST_F(MainWindowTest, ClearClearsTheDeviceAndNothingElse)
+{
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    // A command the meter does not know (an error queued), an answer left
+    // unread and a completed operation whose event is enabled: three bits
+    // of the status byte.
+    for (const char* command : {"bogus:command", "*ese 1", "*opc", "*idn?"}) {
         Type(command);
         Press("CommandButton");
     }
+    Press("StatusButton");
+    ASSERT_EQ(Log().back(), (LogLine{"Status: 0x34", kBlack}));
+
+    // Clear shows no status of its own: whatever the label said stays.
+    auto* bar = Child<QStatusBar>("MainStatusBar");
+    auto* label = bar->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(label, nullptr);
+    label->setText(QStringLiteral("Status: left as it was"));
+    const std::vector<LogLine> logBefore = Log();
+    const std::size_t receivedBefore = MeterLines().size();
+    SimBench::ClearJournal();
+
+    Press("ClearButton");
+    std::vector<std::string> received = MeterLines();
+    received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(receivedBefore));
+    EXPECT_EQ(received, (std::vector<std::string>{"*CLS"}));
+    EXPECT_EQ(SimBench::Journal("viClear").size(), 1u);
+    std::vector<LogLine> expected = logBefore;
+    expected.push_back({"*CLS", kDarkCyan});
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(Status(), "Status: left as it was");
+    EXPECT_TRUE(Group()->isEnabled());
+
+    // The device clear emptied the unread answer, "*CLS" the error queue and
+    // the event register.
     const std::size_t before = Log().size();
     Press("StatusButton");
-    EXPECT_EQ(LogSince(before), (std::vector<LogLine>{{"Status: 0x30", kBlack}}));
+    EXPECT_EQ(LogSince(before), (std::vector<LogLine>{{"Status: 0x0", kBlack}}));
+}
+
+TEST_F(MainWindowTest, TheUsersCursorInTheLogNeitherColoursNewLinesNorIsRecoloured)
+{
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    auto* view = Child<QTextEdit>("EventLog");
+    Press("QueryButton");
+    ASSERT_EQ(Log().back(), (LogLine{"+1.23456700E+00", kBlue}));
+
+    struct Row {
+        const char* what;
+        bool answerLine; // where the user puts the cursor: the last answer, or the first (gray) line
+        bool select;     // the whole line selected, or only the cursor put there
+        const char* button;
+        std::vector<LogLine> logged;
+    };
+    const std::vector<Row> rows = {
+        {"an answer line selected, then a query", true, true, "QueryButton",
+         {{"READ?", kDarkCyan}, {"+1.23456700E+00", kBlue}}},
+        {"an answer line selected, then the status byte", true, true, "StatusButton", {{"Status: 0x0", kBlack}}},
+        {"the cursor in a gray line, then the status byte", false, false, "StatusButton",
+         {{"Status: 0x0", kBlack}}},
+        {"a gray line selected, then a command", false, true, "CommandButton", {{"READ?", kDarkCyan}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::vector<LogLine> before = Log();
+        int line = 0;
+        for (int i = 0; i < static_cast<int>(before.size()); ++i)
+            if (row.answerLine && before[static_cast<std::size_t>(i)].colour == kBlue)
+                line = i;
+        // As a click (and a drag over the line) leaves the view's own cursor.
+        QTextCursor cursor(view->document()->findBlockByNumber(line));
+        if (row.select)
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        else
+            cursor.movePosition(QTextCursor::NextCharacter);
+        view->setTextCursor(cursor);
+
+        Press(row.button);
+        const std::vector<LogLine> after = Log();
+        ASSERT_GE(after.size(), before.size());
+        EXPECT_EQ(std::vector<LogLine>(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before.size())),
+                  before);
+        EXPECT_EQ(LogSince(before.size()), row.logged);
+    }
 }
 
 TEST_F(MainWindowTest, QueryKeepsThePanelBusyUntilTheAnswerIsRead)
@@ -659,6 +740,71 @@ TEST_F(MainWindowTest, SettingsSeedTheFirstScanAndTheLastRequestIsWrittenBack)
         window_.reset();
         EXPECT_EQ(WrittenSettings(), row.written);
     }
+}
+
+// A stored host that is no host name or address never reaches VISA: the
+// window says why, keeps the stored settings and lets the user mend the host.
+TEST_F(MainWindowTest, AStoredHostThatIsNoHostNameIsRefusedAndKept)
+{
+    const std::string stored = "Host=labpc/?*++++++++++++++++\nMask=2\n";
+    StoreSettings(stored);
+    Bench(kBench);
+    SimBench::ClearJournal();
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+
+    const QString refusal =
+        QStringLiteral("Error: Host \"labpc/?*++++++++++++++++\" is not a host name or address: use only letters, "
+                       "digits, \".\", \"-\", \":\" and \"[]\"");
+    EXPECT_EQ(Log(), (std::vector<LogLine>{{refusal, kNone}}));
+    EXPECT_EQ(Status(), "Status: " + refusal);
+    EXPECT_TRUE(SimBench::Journal("viFindRsrc").empty());
+    EXPECT_TRUE(Frame("InstrumentsFrame")->isEnabled());
+    window_.reset();
+    EXPECT_EQ(WrittenSettings(), stored);
+
+    // The dialog shows the stored host for the user to mend.
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    QString shownHost;
+    Discover([&](VisaDiscoveryDialog* dialog) {
+        shownHost = dialog->findChild<QLineEdit*>(QStringLiteral("HostEdit"))->text();
+        ChooseInterfaces(dialog, "labpc", FindQuery::TcpipBit);
+        dialog->accept();
+    });
+    EXPECT_EQ(shownHost, "labpc/?*++++++++++++++++");
+    ASSERT_TRUE(WaitIdle(1));
+    EXPECT_EQ(RowTexts(), (QStringList{"DSO-X 2002A"}));
+    window_.reset();
+    EXPECT_EQ(WrittenSettings(), "Host=labpc\nMask=2\n");
+}
+
+// With the look of a Linux desktop: Fusion clips a group's title to the ink
+// of its glyphs, which hinted fonts make narrower than the text.
+TEST_F(MainWindowTest, AtItsDefaultSizeTheWindowAndTheCaptureShowEveryTitleAndLabelWhole)
+{
+    const gui_test::DesktopLook desktop;
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    ASSERT_EQ(Group()->title(), "34461A #MY53001234 USB");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+
+    // Another device, and the first again: the room follows the title.
+    ClickTree(Tree()->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+    ClickTree(Tree()->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gui_test::CutTexts(window_.get()), "");
+
+    Press("RenderButton");
+    const auto captures = window_->findChildren<ScreenCaptureDialog*>();
+    ASSERT_EQ(captures.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captures.front()->findChild<QLabel*>(QStringLiteral("ScreenLabel"))->text(),
+              "Current device doesn't support screen capture");
+    EXPECT_EQ(gui_test::CutTexts(captures.front()), "");
 }
 
 TEST_F(MainWindowTest, AboutOpensAToolWindowAndExitClosesTheWindow)

@@ -14,14 +14,18 @@ namespace gui_test {
 
 // Calls act with the active modal widget as soon as one shows, at most
 // boundMs from now. act must close the widget, or exec() never returns.
-inline void WhenModalShows(std::function<void(QWidget*)> act, int boundMs = 10000)
+// A modal widget already open (besides) is passed over: the one wanted
+// is the next one, opened from it.
+inline void WhenModalShows(std::function<void(QWidget*)> act, int boundMs = 10000, const QWidget* besides = nullptr)
 {
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, boundMs] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, boundMs, besides] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal == besides)
+            modal = nullptr;
         if (modal == nullptr && clock->elapsed() < boundMs)
             return;
         timer->stop();

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST_F(DiscoveryDialog, AcceptRaisesTheMarkedInterfacesAndTheHostAsTyped)
     const std::vector<Case> cases = {
         {63, 5, "", "(USB|GPIB)?*INSTR"},
         {5, 0, "", "()?*INSTR"},
-        {1, 2, "  labpc ", "visa://  labpc /(TCPIP)?*INSTR"},
+        {1, 2, "[fe80::1]", "visa://[fe80::1]/(TCPIP)?*INSTR"},
+        {1, 2, "Lab-PC.example.org", "visa://Lab-PC.example.org/(TCPIP)?*INSTR"},
         {255, 255, "x", "visa://x/(USB|TCPIP|GPIB|ASRL|PXI|VXI)?*INSTR"},
     };
     for (const Case& c : cases) {
@@ -144,6 +146,45 @@ TEST_F(DiscoveryDialog, AcceptRaisesTheMarkedInterfacesAndTheHostAsTyped)
         const Shown again = Run(dialog, QDialogButtonBox::Cancel);
         EXPECT_EQ(again.checkedMask, c.marked & 0x3Fu);
         EXPECT_EQ(again.host, host);
+    }
+}
+
+// What goes into the find expression is only what a host name or address can
+// hold: anything else is refused with a message, and the dialog stays open.
+TEST_F(DiscoveryDialog, RefusesAHostThatIsNoHostNameAndStaysOpenToMendIt)
+{
+    const char* const refused[] = {"labpc/?*++++++++++++++++++++", "  labpc ", "lab_pc", "lab|pc", "l\xc3\xa4" "bpc"};
+    for (const char* typed : refused) {
+        SCOPED_TRACE(typed);
+        VisaDiscoveryDialog dialog(nullptr, FindQuery(5, "labpc"));
+        log.requests.clear();
+        dialog.DiscoveryRequestEvent.Connect(&log, &RequestLog::OnRequest);
+        const QString host = QString::fromUtf8(typed);
+
+        QString message;
+        bool openAfterRefusal = false;
+        gui_test::WhenModalShows([&](QWidget* modal) {
+            modal->findChild<QLineEdit*>("HostEdit")->setText(host);
+            gui_test::WhenModalShows(
+                [&](QWidget* box) {
+                    if (auto* warning = qobject_cast<QMessageBox*>(box))
+                        message = warning->text();
+                    box->close();
+                },
+                10000, modal);
+            Press(modal, QDialogButtonBox::Ok);
+            openAfterRefusal = modal->isVisible();
+            EXPECT_TRUE(log.requests.empty());
+            // Mended, it goes through.
+            modal->findChild<QLineEdit*>("HostEdit")->setText("labpc2");
+            Press(modal, QDialogButtonBox::Ok);
+        });
+        EXPECT_EQ(dialog.execute(), QDialog::Accepted);
+        EXPECT_TRUE(openAfterRefusal);
+        EXPECT_TRUE(message.startsWith("\"" + host + "\" is not a host name or address")) << message.toStdString();
+        EXPECT_TRUE(message.contains("letters, digits")) << message.toStdString();
+        ASSERT_EQ(log.requests.size(), 1u);
+        EXPECT_EQ(log.requests.front().query.host, "labpc2");
     }
 }
 

@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpressionCase{"AsrlPxi", 24, "", "(ASRL|PXI)?*INSTR"},
                       ExpressionCase{"All", 63, "", "(USB|TCPIP|GPIB|ASRL|PXI|VXI)?*INSTR"},
                       ExpressionCase{"AllOnAddress", 63, "192.168.1.20",
-                                     "visa://192.168.1.20/(USB|TCPIP|GPIB|ASRL|PXI|VXI)?*INSTR"}),
+                                     "visa://192.168.1.20/(USB|TCPIP|GPIB|ASRL|PXI|VXI)?*INSTR"},
+                      ExpressionCase{"OnDomainName", 2, "Lab-PC.example.org",
+                                     "visa://Lab-PC.example.org/(TCPIP)?*INSTR"},
+                      ExpressionCase{"OnIpv6Address", 2, "[fe80::1]", "visa://[fe80::1]/(TCPIP)?*INSTR"},
+                      ExpressionCase{"OnHostWithPort", 2, "labpc:3537", "visa://labpc:3537/(TCPIP)?*INSTR"}),
     [](const ::testing::TestParamInfo<ExpressionCase>& info) { return info.param.name; });
 
 TEST(FindQuery, BitsAboveBit5)
@@ -56,6 +60,37 @@ TEST(FindQuery, BitsAboveBit5)
         EXPECT_EQ(query.Mask(), c.stored) << c.given;
         EXPECT_NO_THROW(query.Expression());
     }
+}
+
+// Anything beyond what a host name or address holds would become pattern
+// syntax of the find expression ("?*", "+", "|", "/" ...) or break its form.
+TEST(FindQuery, RefusesAHostThatIsNoHostNameOrAddress)
+{
+    struct Case {
+        std::string host;
+        std::string shown; // in the message
+    };
+    const Case refused[] = {
+        {"labpc/?*++++++++++++++++++++++++", "labpc/?*++++++++++++++++++++++++"},
+        {"lab pc", "lab pc"}, {" labpc", " labpc"}, {"labpc ", "labpc "}, {"lab|pc", "lab|pc"},
+        {"lab(pc)", "lab(pc)"}, {"lab*", "lab*"}, {"lab?", "lab?"}, {"lab+", "lab+"}, {"lab/pc", "lab/pc"},
+        {"lab\\pc", "lab\\pc"}, {"lab_pc", "lab_pc"}, {"lab\tpc", "lab\\x09pc"},
+        {std::string("lab\0pc", 6), "lab\\x00pc"}, {"l\xc3\xa4" "bpc", "l\xc3\xa4" "bpc"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_FALSE(FindQuery::IsHostText(c.host));
+        try {
+            FindQuery(2, c.host).Expression();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Host \"" + c.shown + "\" is not a host name or address: use only letters, digits, \".\", "
+                      "\"-\", \":\" and \"[]\"");
+        }
+    }
+    for (const char* host : {"", "labpc", "10.0.0.7", "[::1]", "a-b.c:1", "ABCxyz019"})
+        EXPECT_TRUE(FindQuery::IsHostText(host)) << host;
 }
 
 TEST(FindQuery, NamesTheInterfacesByBit)

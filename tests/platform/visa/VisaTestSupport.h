@@ -15,6 +15,10 @@
 
 namespace VisaTest {
 
+// True in the binary that runs these tests through the forwarding backend:
+// both binaries share the compiled tests, and each hook defines this.
+bool ForwardingRun();
+
 // Waits for a condition with a bound; true when it came.
 inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
 {

@@ -3,6 +3,7 @@
 // inside that library.
 #include "platform/visa/SimBench.h"
 #include "platform/visa/VisaLayer.h"
+#include "VisaTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,3 +38,8 @@ public:
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ForwardingEnvironment);
 
 } // namespace
+
+bool VisaTest::ForwardingRun()
+{
+    return true;
+}

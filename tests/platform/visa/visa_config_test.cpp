@@ -3,6 +3,7 @@
 #include "platform/visa/ForwardingBackend.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLayer.h"
+#include "VisaTestSupport.h"
 
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -119,11 +120,8 @@ TEST(ForwardingLoad, NamesTheLibraryAndTheMissingFunction)
 
 TEST(ActiveBackend, IsTheOneTheTestRunAskedFor)
 {
-#ifdef VISA_FORWARDING_RUN
-    EXPECT_EQ(BackendKind::Forwarding, Visa::ActiveBackendKind());
-#else
-    EXPECT_EQ(BackendKind::Simulated, Visa::ActiveBackendKind());
-#endif
+    EXPECT_EQ(VisaTest::ForwardingRun() ? BackendKind::Forwarding : BackendKind::Simulated,
+              Visa::ActiveBackendKind());
 }
 
 } // namespace
