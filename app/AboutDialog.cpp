@@ -1,4 +1,4 @@
-#include "AboutDialog.h"
+#include "app/AboutDialog.h"
 
 #include "ui_aboutdialog.h"
 

@@ -4,10 +4,10 @@
 #include "app/ScreenCaptureDialog.h"
 #include "app/VisaDiscoveryDialog.h"
 #include "app/WholeTitleStyle.h"
-#include "foundation/StringUtils.h"
-#include "instrument/FindQuery.h"
-#include "instrument/VisaInstrument.h"
-#include "instrument/VisaScpi.h"
+#include "foundation/text/StringUtils.h"
+#include "instrument/discovery/FindQuery.h"
+#include "instrument/discovery/VisaInstrument.h"
+#include "instrument/session/VisaScpi.h"
 
 #include "ui_mainwindow.h"
 

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "app/ApplicationSettings.h"
-#include "foundation/Event.h"
-#include "instrument/BusMaskChangeEvent.h"
-#include "instrument/InstrumentDiscoveryEvent.h"
-#include "instrument/ResourceRecord.h"
+#include "foundation/events/Event.h"
+#include "instrument/discovery/BusMaskChangeEvent.h"
+#include "instrument/discovery/InstrumentDiscoveryEvent.h"
+#include "instrument/discovery/ResourceRecord.h"
 
 #include <QColor>
 #include <QMainWindow>

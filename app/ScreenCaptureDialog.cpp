@@ -1,8 +1,8 @@
-#include "ScreenCaptureDialog.h"
+#include "app/ScreenCaptureDialog.h"
 
-#include "instrument/ResourceRecord.h"
-#include "instrument/VisaRender.h"
-#include "instrument/VisaScpi.h"
+#include "instrument/capture/VisaRender.h"
+#include "instrument/discovery/ResourceRecord.h"
+#include "instrument/session/VisaScpi.h"
 
 #include "ui_screencapturedialog.h"
 

@@ -1,4 +1,4 @@
-#include "VisaDiscoveryDialog.h"
+#include "app/VisaDiscoveryDialog.h"
 
 #include "ui_visadiscoverydialog.h"
 

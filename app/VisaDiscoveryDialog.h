@@ -2,9 +2,9 @@
 // looks; accepting raises DiscoveryRequestEvent with the new options.
 #pragma once
 
-#include "foundation/ThunkedEventHandler.h"
-#include "instrument/BusMaskChangeEvent.h"
-#include "instrument/FindQuery.h"
+#include "foundation/events/ThunkedEventHandler.h"
+#include "instrument/discovery/BusMaskChangeEvent.h"
+#include "instrument/discovery/FindQuery.h"
 
 #include <QDialog>
 

@@ -13,10 +13,10 @@
 // overs between the session's threads make the wall time noisy, while the
 // CPU time still shows the work.
 #include "bench/BenchSupport.h"
-#include "instrument/ResourceCache.h"
-#include "instrument/VisaScpi.h"
-#include "platform/visa/SimBench.h"
+#include "instrument/discovery/ResourceCache.h"
+#include "instrument/session/VisaScpi.h"
 #include "platform/visa/VisaLayer.h"
+#include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 
 #include <QCoreApplication>

@@ -10,10 +10,10 @@
 // prints the CPU time each path costs per query. A new section is a function
 // and one line in kSections.
 #include "bench/BenchSupport.h"
-#include "instrument/ResourceRecord.h"
-#include "instrument/VisaScpi.h"
-#include "platform/visa/SimBench.h"
+#include "instrument/discovery/ResourceRecord.h"
+#include "instrument/session/VisaScpi.h"
 #include "platform/visa/VisaLayer.h"
+#include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 
 #include <QCoreApplication>

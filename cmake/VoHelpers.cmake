@@ -47,17 +47,16 @@ function(vo_test_compile_options target)
 endfunction()
 
 # vo_library(<name> [DEPS <targets>...])
-# A static library made of every .cpp/.c in the calling folder (not recursive),
+# A static library made of every .cpp/.c in the calling folder and its sub-folders,
 # with the project root on the include path. A folder of headers alone makes
 # an interface library; a folder with neither is a mistake.
 function(vo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  vo_check_subfolders_are_built()
-  file(GLOB srcs CONFIGURE_DEPENDS
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT srcs AND NOT hdrs)
     message(FATAL_ERROR "vo_library(${name}): ${CMAKE_CURRENT_SOURCE_DIR} holds no sources or headers")
   endif()
@@ -73,17 +72,16 @@ function(vo_library name)
 endfunction()
 
 # vo_test_dir(<name> [DEPS <targets>...])
-# One GoogleTest binary from every *_test.cpp in the calling folder, with the
-# shared test main (a QCoreApplication runs for the whole binary), registered
-# with CTest test by test.
+# One GoogleTest binary from every *_test.cpp in the calling folder and its
+# sub-folders, with the shared test main (a QCoreApplication runs for the
+# whole binary), registered with CTest test by test.
 function(vo_test_dir name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  vo_check_subfolders_are_built()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT srcs)
     message(FATAL_ERROR "vo_test_dir(${name}): ${CMAKE_CURRENT_SOURCE_DIR} holds no *_test.cpp")
   endif()
-  file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  file(GLOB_RECURSE extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   add_executable(${name} ${srcs} ${extra})
   target_link_libraries(${name} PRIVATE vo_test_main ${ARG_DEPS} GTest::gmock GTest::gtest)
   vo_test_compile_options(${name})

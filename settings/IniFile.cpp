@@ -1,7 +1,7 @@
 #include "settings/IniFile.h"
 
-#include "foundation/FileUtils.h"
-#include "foundation/Trace.h"
+#include "foundation/diagnostics/Trace.h"
+#include "foundation/files/FileUtils.h"
 
 #include <fstream>
 #include <sstream>

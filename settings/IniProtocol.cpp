@@ -1,7 +1,7 @@
 #include "settings/IniProtocol.h"
 
-#include "foundation/NumberConvert.h"
-#include "foundation/Trace.h"
+#include "foundation/diagnostics/Trace.h"
+#include "foundation/text/NumberConvert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 // the spelling of its last write.
 #pragma once
 
-#include "foundation/StringList.h"
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringList.h"
+#include "foundation/text/StringUtils.h"
 
 #include <cstdint>
 #include <iosfwd>

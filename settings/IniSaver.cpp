@@ -1,6 +1,6 @@
 #include "settings/IniSaver.h"
 
-#include "foundation/CommandLineArguments.h"
+#include "foundation/files/CommandLineArguments.h"
 
 #include <fstream>
 #include <sstream>

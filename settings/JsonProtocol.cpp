@@ -1,6 +1,6 @@
 #include "settings/JsonProtocol.h"
 
-#include "foundation/NumberConvert.h"
+#include "foundation/text/NumberConvert.h"
 
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/JSONException.h>

@@ -1,6 +1,6 @@
 #include "settings/JsonSaver.h"
 
-#include "foundation/CommandLineArguments.h"
+#include "foundation/files/CommandLineArguments.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>

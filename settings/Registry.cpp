@@ -1,6 +1,6 @@
 #include "settings/Registry.h"
 
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 
 #include <cstring>
 

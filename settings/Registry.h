@@ -8,7 +8,7 @@
 // not be opened) every operation fails in that quiet way.
 #pragma once
 
-#include "foundation/StringList.h"
+#include "foundation/text/StringList.h"
 #include "platform/registry/RegistryApi.h"
 #include "settings/RegistryKey.h"
 

@@ -1,6 +1,6 @@
 #include "platform/visa/VisaConfig.h"
 
-#include "platform/visa/BenchParser.h"
+#include "platform/visa/sim/BenchParser.h"
 
 #include <Poco/Exception.h>
 #include <Poco/File.h>

@@ -1,7 +1,7 @@
 #include "platform/visa/VisaLayer.h"
 
 #include "platform/visa/ForwardingBackend.h"
-#include "platform/visa/Simulator.h"
+#include "platform/visa/sim/Simulator.h"
 
 #include <cstdio>
 #include <memory>

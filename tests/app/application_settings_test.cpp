@@ -1,7 +1,7 @@
-#include "support/TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "app/ApplicationSettings.h"
 
-#include "foundation/CommandLineArguments.h"
+#include "foundation/files/CommandLineArguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The about box and the logo resource it shows.
-#include "AboutDialog.h"
+#include "app/AboutDialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

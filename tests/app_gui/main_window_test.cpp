@@ -1,17 +1,17 @@
 // The main window against a simulated bench: discovery, the tree, the
 // command panel and its log, screen capture, the discovery dialog, the about
 // box and the settings the window leaves behind.
-#include "support/TestFiles.h"
-#include "MainWindow.h"
-#include "ScreenCaptureDialog.h"
-#include "VisaDiscoveryDialog.h"
-#include "AboutDialog.h"
-#include "layout_support.h"
-#include "modal_support.h"
+#include "tests/support/TestFiles.h"
+#include "app/MainWindow.h"
+#include "app/ScreenCaptureDialog.h"
+#include "app/VisaDiscoveryDialog.h"
+#include "app/AboutDialog.h"
+#include "tests/app_gui/layout_support.h"
+#include "tests/app_gui/modal_support.h"
 
-#include "foundation/CommandLineArguments.h"
-#include "instrument/ResourceCache.h"
-#include "instrument/SimBenchFixture.h"
+#include "foundation/files/CommandLineArguments.h"
+#include "instrument/discovery/ResourceCache.h"
+#include "tests/support/SimBenchFixture.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The screen-capture window from the bytes of a capture on: decoding,
 // cropping to the screen, clipboard and image files.
-#include "ScreenCaptureDialog.h"
-#include "modal_support.h"
+#include "app/ScreenCaptureDialog.h"
+#include "tests/app_gui/modal_support.h"
 
 #include <QBuffer>
 #include <QClipboard>

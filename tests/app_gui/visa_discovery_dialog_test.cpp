@@ -1,7 +1,7 @@
 // The discovery-options dialog: what it shows for the stored options, what
 // it raises when accepted, and that a rejection changes nothing.
-#include "VisaDiscoveryDialog.h"
-#include "modal_support.h"
+#include "app/VisaDiscoveryDialog.h"
+#include "tests/app_gui/modal_support.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "settings/IniMemory.h"
-#include "support/TraceLines.h"
+#include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "support/TestFiles.h"
-#include "support/TraceLines.h"
-#include "foundation/Trace.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TraceLines.h"
+#include "foundation/diagnostics/Trace.h"
 #include "platform/os/Os.h"
 #include "settings/IniSetting.h"
-#include "foundation/FileUtils.h"
+#include "foundation/files/FileUtils.h"
 #include "settings/JsonSaver.h"
-#include "platform/registry/TempRegistryFolder.h"
+#include "tests/support/TempRegistryFolder.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/JSONException.h>

@@ -2,7 +2,7 @@
 #include "settings/RegistryKey.h"
 #include "settings/SystemRegistry.h"
 #include "settings/UserRegistry.h"
-#include "platform/registry/TempRegistryFolder.h"
+#include "tests/support/TempRegistryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "support/TestFiles.h"
-#include "support/TraceLines.h"
-#include "foundation/CommandLineArguments.h"
-#include "foundation/FileUtils.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TraceLines.h"
+#include "foundation/files/CommandLineArguments.h"
+#include "foundation/files/FileUtils.h"
 #include "platform/os/Os.h"
 #include "settings/IniParser.h"
 #include "settings/IniSaver.h"
 #include "settings/IniSetting.h"
 #include "settings/SettingRef.h"
-#include "platform/registry/TempRegistryFolder.h"
+#include "tests/support/TempRegistryFolder.h"
 
 #include <gtest/gtest.h>
 

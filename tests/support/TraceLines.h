@@ -2,7 +2,7 @@
 // threshold raised so that the settings' level-5 lines pass too.
 #pragma once
 
-#include "foundation/Trace.h"
+#include "foundation/diagnostics/Trace.h"
 #include "platform/os/Os.h"
 
 #include <cstdint>

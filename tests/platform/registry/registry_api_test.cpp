@@ -1,7 +1,7 @@
-#include "support/TestFiles.h"
+#include "tests/support/TestFiles.h"
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
-#include "TempRegistryFolder.h"
+#include "tests/support/TempRegistryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // calls.
 #pragma once
 
-#include "platform/visa/SimBench.h"
+#include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Pins the process to the simulated backend, whatever the user's own VISA
 // configuration says.
-#include "VisaTestSupport.h"
+#include "tests/platform/visa/VisaTestSupport.h"
 
 #include <cstdlib>
 

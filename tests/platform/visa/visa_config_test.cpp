@@ -3,7 +3,7 @@
 #include "platform/visa/ForwardingBackend.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLayer.h"
-#include "VisaTestSupport.h"
+#include "tests/platform/visa/VisaTestSupport.h"
 
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>

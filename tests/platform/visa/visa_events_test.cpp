@@ -1,7 +1,7 @@
 // Service-request, trigger and exception events: where handlers run, what
 // their event contexts carry, and that disabling, uninstalling or closing
 // leaves no handler running.
-#include "VisaTestSupport.h"
+#include "tests/platform/visa/VisaTestSupport.h"
 
 #include <atomic>
 #include <cstring>

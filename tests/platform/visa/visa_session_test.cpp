@@ -1,8 +1,8 @@
 // The VISA calls against a simulated bench: handles, find, open, read and
 // write semantics, attributes and the IEEE 488.2 status model.
-#include "VisaTestSupport.h"
+#include "tests/platform/visa/VisaTestSupport.h"
 
-#include "platform/visa/Simulator.h"
+#include "platform/visa/sim/Simulator.h"
 
 #include <atomic>
 #include <cstring>

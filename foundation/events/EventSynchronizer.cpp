@@ -1,0 +1,33 @@
+#include "foundation/events/EventSynchronizer.h"
+
+namespace Tolvex {
+
+EventSynchronizer::EventSynchronizer() : synchronizer_(std::make_unique<Synchronizer>())
+{
+    synchronizer_->GetThunker().Notification().Connect(this, &EventSynchronizer::OnNotification);
+}
+
+EventSynchronizer::~EventSynchronizer()
+{
+    // Releases waiting raisers before the base frees the undelivered events.
+    synchronizer_.reset();
+}
+
+bool EventSynchronizer::Deliver(Sylvarn::PendingEvent* pending)
+{
+    const uint64_t sequence = Enqueue(pending, synchronizer_->GetThunker());
+    return synchronizer_->BeginSynchronize([this, sequence] { return IsDelivered(sequence); });
+}
+
+Sylvarn::EventSynchronizerIntf* EventSynchronizer::Create()
+{
+    return new EventSynchronizer;
+}
+
+void EventSynchronizer::DeliverPending()
+{
+    BasicEventSynchronizer::DeliverPending();
+    synchronizer_->EndSynchronize();
+}
+
+} // namespace Tolvex

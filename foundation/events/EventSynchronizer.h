@@ -1,0 +1,30 @@
+// Tolvex::EventSynchronizer: the queue of synchronized handlers. A raise from
+// a worker thread returns once the GUI thread has delivered that event; a
+// raise on the GUI thread delivers at once.
+#pragma once
+
+#include "foundation/events/BasicEventSynchronizer.h"
+#include "foundation/events/Synchronizer.h"
+
+#include <memory>
+
+namespace Tolvex {
+
+class EventSynchronizer : public BasicEventSynchronizer {
+public:
+    // Create on the GUI thread: the hop delivers on the creating thread.
+    EventSynchronizer();
+    ~EventSynchronizer() override;
+
+    // May throw Tolvex::Exception when the wait is aborted (Synchronizer).
+    bool Deliver(Sylvarn::PendingEvent* pending) override;
+    Sylvarn::EventSynchronizerIntf* Create() override;
+    void DeliverPending() override;
+
+    Synchronizer& GetSynchronizer() { return *synchronizer_; }
+
+private:
+    std::unique_ptr<Synchronizer> synchronizer_;
+};
+
+} // namespace Tolvex

@@ -1,0 +1,28 @@
+#include "foundation/events/EventThunker.h"
+
+namespace Tolvex {
+
+EventThunker::EventThunker() : thunker_(std::make_unique<Thunker>())
+{
+    thunker_->Notification().Connect(this, &EventThunker::OnNotification);
+}
+
+EventThunker::~EventThunker()
+{
+    // The thunker (and with it every posted hop) goes before the base frees
+    // the undelivered events.
+    thunker_.reset();
+}
+
+bool EventThunker::Deliver(Sylvarn::PendingEvent* pending)
+{
+    Enqueue(pending, *thunker_);
+    return thunker_->Thunk();
+}
+
+Sylvarn::EventSynchronizerIntf* EventThunker::Create()
+{
+    return new EventThunker;
+}
+
+} // namespace Tolvex

@@ -1,0 +1,20 @@
+// A handler in delivery mode 1 with its own Tolvex::EventThunker: the bound
+// callback runs on the GUI thread, at once when the event is raised there.
+// Construct it on the GUI thread.
+#pragma once
+
+#include "foundation/events/EventHandler.h"
+#include "foundation/events/EventThunker.h"
+
+namespace Sylvarn {
+
+template <class E>
+class ThunkedEventHandler : public EventHandler<E> {
+public:
+    ThunkedEventHandler() : EventHandler<E>(EventHandler<E>::Thunked, new Tolvex::EventThunker) {}
+    ThunkedEventHandler(const ThunkedEventHandler&) = default;
+    ThunkedEventHandler& operator=(const ThunkedEventHandler&) = default;
+    ~ThunkedEventHandler() override = default;
+};
+
+} // namespace Sylvarn

@@ -1,6 +1,0 @@
-#include "instrument/ResourceRecord.h"
-
-std::string ResourceRecord::ToString() const
-{
-    return model + " #" + serialNumber + " " + interfaceName;
-}

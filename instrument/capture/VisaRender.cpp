@@ -1,0 +1,280 @@
+#include "instrument/capture/VisaRender.h"
+
+#include "instrument/discovery/ResourceRecord.h"
+#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/session/VisaScpi.h"
+
+#include <cstdint>
+
+namespace Tolvex {
+
+VisaRender::VisaRender()
+{
+    using Procedure = std::string (VisaRender::*)();
+    struct Family {
+        Procedure procedure;
+        std::vector<const char*> models;
+    };
+    const std::vector<Family> families = {
+        {&VisaRender::CaptureStopAndDisplayPng,
+         {"DSOS604A",    "DSO-X 2002A", "DSO-X 2004A", "DSO-X 2012A", "DSO-X 2014A", "DSO-X 2022A",
+          "DSO-X 2024A", "MSO-X 2002A", "MSO-X 2004A", "MSO-X 2012A", "MSO-X 2014A", "MSO-X 2022A",
+          "MSO-X 2024A", "DSO-X 3012A", "DSO-X 3014A", "DSO-X 3022A", "DSO-X 3024A", "DSO-X 3032A",
+          "DSO-X 3044A", "DSO-X 3052A", "DSO-X 3054A", "DSO-X 3102A", "DSO-X 3104A", "MSO-X 3012A",
+          "MSO-X 3014A", "MSO-X 3022A", "MSO-X 3024A", "MSO-X 3032A", "MSO-X 3044A", "MSO-X 3052A",
+          "MSO-X 3054A", "MSO-X 3102A", "MSO-X 3104A", "DSO-X 4022A", "DSO-X 4024A", "DSO-X 4032A",
+          "DSO-X 4034A", "DSO-X 4052A", "DSO-X 4054A", "DSO-X 4104A", "DSO-X 4154A", "MSO-X 4022A",
+          "MSO-X 4024A", "MSO-X 4032A", "MSO-X 4034A", "MSO-X 4052A", "MSO-X 4054A", "MSO-X 4104A",
+          "MSO-X 4154A", "DSO-X 6002A", "DSO-X 6004A", "MSO-X 6002A", "MSO-X 6004A"}},
+        {&VisaRender::CaptureDs1000Z, {"MSO1104Z", "DS1054Z", "DS1104Z"}},
+        {&VisaRender::CaptureHardcopyRead, {"DPO2014", "MSO1014", "MSO4104"}},
+        {&VisaRender::CaptureTransferBmp, {"E5071C"}},
+        {&VisaRender::CaptureStoredPng,
+         {"N9912A", "N9913A", "N9914A", "N9915A", "N9916A", "N9917A", "N9918A", "N9923A", "N9925A",
+          "N9926A", "N9927A", "N9928A", "N9935A", "N9936A", "N9937A", "N9938A", "N9960A", "N9961A"}},
+        // One model text, slashes included.
+        {&VisaRender::CaptureStoredJpeg, {"MS2036A/25/27/10/15"}},
+        {&VisaRender::CaptureDisplayToBmpFile, {"N5171B"}},
+        {&VisaRender::CaptureHardcopyBmp, {"SMA100B"}},
+        {&VisaRender::CaptureViaPcl, {"53310A"}},
+        {&VisaRender::CaptureFullScreenGif,
+         {"E4440A", "E4443A", "E4445A", "E4447A", "E4448A", "E4401B", "E4402B", "E4404B", "E4405B",
+          "E4407B", "N9010A", "N9320B", "N9000A"}},
+        {&VisaRender::CapturePrivateSnapshot, {"DSA815"}},
+        {&VisaRender::CapturePrintFilePng, {"FSWP-26"}},
+        {&VisaRender::CaptureScreenDumpBmp, {"34401A", "34461A", "34465A", "34470A"}},
+        {&VisaRender::CaptureScreenDumpPng, {"B2962A", "B2902A"}},
+        {&VisaRender::CaptureSystemPrintBmp, {"DP832A", "DP832", "DP831A", "DP831"}},
+        {&VisaRender::CaptureDisplayData, {"DG1022Z", "DG1032Z", "DG1062Z"}},
+        {&VisaRender::CaptureScreenDump, {"DG4062", "DG4102", "DG4162", "DG4202"}},
+        {&VisaRender::CaptureScreenDumpDataPng,
+         {"DG811", "DG812", "DG821", "DG822", "DG831", "DG832", "DG952", "DG972", "DG992"}},
+        {&VisaRender::CaptureScreenDumpScdp,
+         {"SDG830", "SDG810", "SDG805", "SDG1062X", "SDG1032X", "SDG2122X", "SDG2082X", "SDG2042X",
+          "SDG5162", "SDG5122", "SDG5082", "SDG6022X", "SDG6032X", "SDG6052X"}},
+        {&VisaRender::CaptureAfg3252, {"AFG3252"}},
+        {&VisaRender::CaptureScreenDumpPngWaited,
+         {"33509B", "33510B", "33511B", "33512B", "33519B", "33520B", "33521B", "33522B", "33611A",
+          "33612A", "33621A", "33622A"}},
+        {&VisaRender::CaptureScreenDumpPngWaitedRooted, {"53230A"}},
+        {&VisaRender::CaptureNothing, {"U2004A"}},
+        {&VisaRender::CaptureProjectionWindow, {"DL3021A"}},
+    };
+    for (const Family& family : families) {
+        for (const char* model : family.models) {
+            const Procedure procedure = family.procedure;
+            procedures_.emplace(model, [this, procedure] { return (this->*procedure)(); });
+        }
+    }
+}
+
+VisaRender::~VisaRender() = default;
+
+std::string VisaRender::Render(VisaScpi* session)
+{
+    if (session == nullptr || !session->IsOpen())
+        return std::string();
+    session_ = session;
+    // The model as the discovery recorded it: no trimming, no case folding.
+    const auto procedure = procedures_.find(session->SelectedResource().model);
+    if (procedure == procedures_.end())
+        return std::string();
+    return procedure->second();
+}
+
+bool VisaRender::IsWholeImage(const std::string& bytes)
+{
+    if (bytes.empty())
+        return false;
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // The file's last byte, before a line feed that closed the answer.
+    std::size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r')
+        --end;
+
+    if (bytes.compare(0, 2, "BM") == 0 && bytes.size() >= 6) {
+        const std::uint32_t declared =
+            byte(2) | (byte(3) << 8) | (byte(4) << 16) | (static_cast<std::uint32_t>(byte(5)) << 24);
+        return bytes.size() >= declared;
+    }
+    if (bytes.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) == 0) {
+        // The end chunk: its type and its check sum close the file.
+        const std::size_t type = bytes.rfind("IEND");
+        return type != std::string::npos && type + 8 <= bytes.size();
+    }
+    if (bytes.compare(0, 4, "GIF8") == 0)
+        return end > 0 && bytes[end - 1] == ';';
+    if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xD8)
+        return end >= 4 && byte(end - 2) == 0xFF && byte(end - 1) == 0xD9;
+    return true;
+}
+
+bool VisaRender::ReadEndedWhole()
+{
+    const ViStatus status = session_->LastReadStatus();
+    if (status >= VI_SUCCESS)
+        return true;
+    // A serial line has no END: an answer without a length ends only when
+    // the instrument stops sending, that is with the time-out. Elsewhere a
+    // time-out or an I/O error cut the answer short.
+    return status == VI_ERROR_TMO && session_->IsSerialSession();
+}
+
+std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const std::string& query,
+                                   const std::vector<std::string>& cleanup)
+{
+    for (const std::string& command : setup)
+        session_->Write(command);
+    std::string answer = session_->Query(query, true);
+    if (!ReadEndedWhole())
+        answer.clear();
+    const ScpiBlock block(answer);
+    std::string image = block.data;
+    // The length is reported, not applied (the closing line feed stays), but
+    // fewer bytes than announced means the read timed out part-way.
+    const bool announcesLength =
+        block.valid && (block.kind == ScpiBlock::DecimalLength || block.kind == ScpiBlock::BinaryLength);
+    if (announcesLength && static_cast<std::uint64_t>(block.length) > image.size())
+        image.clear();
+    for (const std::string& command : cleanup)
+        session_->Write(command);
+    return image;
+}
+
+std::string VisaRender::CaptureStopAndDisplayPng()
+{
+    return QueryImage({":STOP; *WAI"}, ":DISP:DATA? PNG");
+}
+
+std::string VisaRender::CaptureDs1000Z()
+{
+    return CaptureStopAndDisplayPng();
+}
+
+std::string VisaRender::CaptureHardcopyRead()
+{
+    // These answer the hard copy on the next read, without a query.
+    session_->Write(":SAV:IMAG:FILEF PNG");
+    session_->Write(":HARDCOPY START");
+    std::string image = session_->Read(false);
+    if (!ReadEndedWhole())
+        image.clear();
+    return image;
+}
+
+std::string VisaRender::CaptureTransferBmp()
+{
+    return QueryImage({":MMEM:STOR:IMAG 'R:\\SCREENSHOT.BMP'"}, ":MMEM:TRAN? 'R:\\SCREENSHOT.BMP'");
+}
+
+std::string VisaRender::CaptureStoredPng()
+{
+    return QueryImage({"MMEM:STOR:IMAG 'my.png'"}, "MMEM:DATA? 'my.png'", {"MMEM:DEL 'my.png'"});
+}
+
+std::string VisaRender::CaptureStoredJpeg()
+{
+    // The trailing blank of the store command is what these instruments are sent.
+    return QueryImage({":MMEM:MSIS INT", ":MMEM:STOR:JPEG 'SCREENSHOT.JPG' "}, ":MMEM:DATA? 'SCREENSHOT.JPG'");
+}
+
+std::string VisaRender::CaptureDisplayToBmpFile()
+{
+    return QueryImage({}, ":DISP:CAPT; :MEM:DATA? 'DISPLAY.BMP'");
+}
+
+std::string VisaRender::CaptureHardcopyBmp()
+{
+    return QueryImage({":HCOPy:DEVice:LANGuage BMP", ":HCOPy:REGion ALL"}, ":HCOPy:DATA?");
+}
+
+std::string VisaRender::CaptureViaPcl()
+{
+    const std::string printerOutput = session_->Query("SYST:PRIN?", true);
+    if (printerOutput.empty() || !ReadEndedWhole())
+        return std::string();
+    return converter_.Convert(printerOutput);
+}
+
+std::string VisaRender::CaptureFullScreenGif()
+{
+    return QueryImage({"DISP:FSCR ON; *WAI", ":MMEM:STOR:SCR 'R:SCREEN.GIF'"}, ":MMEM:DATA? 'R:SCREEN.GIF'",
+                      {":MMEM:DEL 'R:SCREEN.GIF'", "DISP:FSCR OFF;*WAI"});
+}
+
+std::string VisaRender::CapturePrivateSnapshot()
+{
+    return QueryImage({}, ":PRIV:SNAP? BMP");
+}
+
+std::string VisaRender::CapturePrintFilePng()
+{
+    return QueryImage({":HCOP:DEV:LANG1 PNG; *WAI", ":MMEM:NAME 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'; *WAI",
+                       ":HCOP:IMM1; *WAI"},
+                      ":MMEM:DATA? 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'");
+}
+
+std::string VisaRender::CaptureScreenDumpBmp()
+{
+    return QueryImage({":HCOP:SDUM:DATA:FORM BMP"}, ":HCOPy:SDUMp:DATA?");
+}
+
+std::string VisaRender::CaptureScreenDumpPng()
+{
+    return QueryImage({":HCOP:SDUM:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?");
+}
+
+std::string VisaRender::CaptureSystemPrintBmp()
+{
+    return QueryImage({}, ":SYST:PRINT? BMP");
+}
+
+std::string VisaRender::CaptureDisplayData()
+{
+    return QueryImage({}, ":DISP:DATA?");
+}
+
+std::string VisaRender::CaptureScreenDump()
+{
+    return QueryImage({}, ":HCOP:SDUM:DATA?");
+}
+
+std::string VisaRender::CaptureScreenDumpDataPng()
+{
+    return QueryImage({":HCOP:SDUM:DATA:FORM PNG"}, ":HCOPy:SDUMp:DATA?");
+}
+
+std::string VisaRender::CaptureScreenDumpScdp()
+{
+    return QueryImage({}, "SCDP");
+}
+
+std::string VisaRender::CaptureAfg3252()
+{
+    return CaptureDisplayData();
+}
+
+std::string VisaRender::CaptureScreenDumpPngWaited()
+{
+    return QueryImage({":HCOP:SDUM:DATA:FORM PNG; *WAI"}, "HCOP:SDUM:DATA?");
+}
+
+std::string VisaRender::CaptureScreenDumpPngWaitedRooted()
+{
+    return QueryImage({":HCOP:SDUM:DATA:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?");
+}
+
+std::string VisaRender::CaptureNothing()
+{
+    // The model has no screen to capture.
+    return std::string();
+}
+
+std::string VisaRender::CaptureProjectionWindow()
+{
+    return QueryImage({}, ":PROJ:WND:DATA?");
+}
+
+} // namespace Tolvex

@@ -1,0 +1,43 @@
+// Tolvex::VisaScanThread: the worker on which a VisaScpi session runs its
+// discovery. Each Request wakes it for one VisaScpi::Scan of the expression
+// stored last; between requests it waits on its wait set.
+#pragma once
+
+#include "foundation/threads/BasicSSThread.h"
+#include "foundation/threads/Mutex.h"
+#include "foundation/threads/Semaphore.h"
+
+#include <string>
+
+namespace Tolvex {
+
+class VisaScpi;
+
+class VisaScanThread : public BasicSSThread {
+public:
+    // Construct from the owner's constructor; the thread starts waiting at
+    // once. The owner must outlive the thread.
+    explicit VisaScanThread(VisaScpi* owner);
+    // Stops and joins the thread. A scan that is running ends first: the
+    // pass does not look at the stop request.
+    ~VisaScanThread() override;
+
+    // Stores the expression and wakes the thread once. Requests made while a
+    // scan runs are served one after another, each with the expression
+    // stored last.
+    void Request(const std::string& expression);
+
+protected:
+    void Init() override;
+    void OnEvent(int waitCode) override;
+
+private:
+    std::string PendingExpression() const;
+
+    mutable Mutex pendingLock_; // guards pending_ between Request and the worker
+    std::string pending_;
+    VisaScpi* owner_;
+    Semaphore semaphore_{0, -1};
+};
+
+} // namespace Tolvex

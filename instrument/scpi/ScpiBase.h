@@ -1,0 +1,171 @@
+// Tolvex::ScpiBase: the transport-independent SCPI command layer under every
+// instrument connection. It formats the IEEE 488.2 common commands and the
+// SCPI commands all drivers share, serialises writes and queries under one
+// recursive instrument mutex, keeps the connection's settings, owns the
+// thirteen status registers and the I/O events the activity log shows.
+//
+// The transport (Open, Close, WriteRaw, ReadRaw) belongs to a derived class.
+// Commands are written as their text plus "\n"; answers come back whole and,
+// unless raw is asked for, trimmed. Nothing is written or read while the
+// connection is closed: writes do nothing, reads give an empty text, numeric
+// queries 0. No operation throws because of instrument I/O.
+//
+// Locking: Write, Query and the common queries (Identify, SelfTest,
+// ReadValue, FetchValue, SystemError, IsOperationComplete) hold the
+// instrument mutex from their write to the end of their read, so a command
+// from a timer or support thread cannot take their answer. Read alone and the
+// settings take no lock.
+//
+// Re-entrancy: while a read is pending the transport may call back into user
+// code on the reading thread (the GUI processing its events during a long
+// read). From inside such a callback, Read, Query, Write and SetOpen on the
+// same connection are refused and give the closed-connection result, and a
+// transport's Open and Close must refuse too (IsInsideOwnRead). Deleting the
+// connection from there is not possible: the read in progress still runs on
+// it. Other threads are not affected by the refusal.
+#pragma once
+
+#include "foundation/diagnostics/Trace.h"
+#include "foundation/events/Event.h"
+#include "foundation/events/EventHandler.h"
+#include "foundation/events/MeasureEvent.h"
+#include "foundation/events/ThunkedEventHandler.h"
+#include "foundation/threads/Mutex.h"
+#include "instrument/scpi/ScpiReadOnlyRegister.h"
+#include "instrument/scpi/ScpiRegister.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace Tolvex {
+
+class ScpiBase {
+public:
+    enum TriggerSourceCode : std::int32_t { TriggerImmediate = 0, TriggerExternal = 1, TriggerBus = 2 };
+
+    // Construct on the GUI thread: the thunked events deliver on the thread
+    // that created them. Sets the process-wide trace threshold to 5.
+    ScpiBase();
+    virtual ~ScpiBase();
+    ScpiBase(const ScpiBase&) = delete;
+    ScpiBase& operator=(const ScpiBase&) = delete;
+
+    // Status registers, queried and set through this connection's Query and Write.
+    ScpiReadOnlyRegister QuestionableConditionRegister{this, "STAT:QUES:COND?"};
+    ScpiReadOnlyRegister QuestionableEventRegister{this, "STAT:QUES:EVENt?"};
+    ScpiRegister QuestionableEnableRegister{this, "STAT:QUES:ENABLe"};
+    ScpiReadOnlyRegister AlarmConditionRegister{this, "STAT:ALARm:COND?"};
+    ScpiReadOnlyRegister AlarmEventRegister{this, "STAT:ALARm:EVENt?"};
+    ScpiRegister AlarmEnableRegister{this, "STAT:ALARm:ENABle"};
+    ScpiReadOnlyRegister EventStatusRegister{this, "*ESR?"};
+    ScpiRegister EventStatusEnableRegister{this, "*ESE"};
+    ScpiReadOnlyRegister OperationConditionRegister{this, "STAT:OPER:COND?"};
+    ScpiReadOnlyRegister OperationEventRegister{this, "STAT:OPER:EVENt?"};
+    ScpiRegister OperationEnableRegister{this, "STAT:OPER:ENABle"};
+    ScpiReadOnlyRegister StatusByteRegister{this, "*STB?"};
+    ScpiRegister ServiceRequestEnableRegister{this, "*SRE"};
+
+private:
+    mutable Mutex mutex_; // the instrument mutex, recursive
+
+public:
+    // Raised by measurement drivers on their own thread (no queue).
+    Sylvarn::EventHandler<MeasureEvent> MeasurementEvent;
+    // Raised by the transport: a read that timed out, the bytes of every
+    // write, every answer read successfully. Delivered on the GUI thread.
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ReadTimeoutEvent;
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> CommandTextEvent;
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ResponseTextEvent;
+
+    virtual void Preset();
+    virtual void Reset();
+    // A driver brings its instrument to a known state here.
+    virtual void Initialize();
+    virtual void Clear();
+    // The text goes inside double quotes as it is, quotes included.
+    virtual void DisplayText(const std::string& text);
+    virtual bool SelfTest();
+    virtual void Beep();
+    virtual double ReadValue();
+    // "FETCH?" for an empty name, else "FETCH:<name>?".
+    virtual double FetchValue(const std::string& function);
+    virtual void AssertTrigger();
+    virtual void Initiate();
+    virtual std::string Identify();
+    virtual int ReadStatusByte();
+    virtual int ReadEventStatus();
+    virtual int ReadQuestionableEvent();
+    virtual std::string SystemError();
+    virtual void RequestOperationComplete();
+    // True when the answer to "*OPC?" contains a '1' anywhere.
+    virtual bool IsOperationComplete();
+
+    virtual void Write(const std::string& command);
+    // The last command written while open, without its line feed.
+    virtual std::string LastCommand() const;
+    virtual std::string Read(bool raw = false);
+    virtual std::string Query(const std::string& command, bool raw = false);
+
+    // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
+    // and 2; any other source is stored and nothing is written.
+    virtual void SetTriggerSource(std::int32_t source);
+    virtual std::int32_t TriggerSource() const;
+    // The transport opens this entry of its resource list at the next Open.
+    virtual void SetSelectedIndex(std::int32_t index);
+    virtual std::int32_t SelectedIndex() const;
+    virtual void SetOpen(bool open);
+    virtual bool IsOpen() const;
+    virtual void SetRemote(bool remote);
+    virtual bool IsRemote() const;
+    // Stored here; the transport applies it.
+    virtual void SetTimeout(std::int32_t milliseconds);
+    virtual std::int32_t Timeout() const;
+    // A driver sends its stored settings to the instrument here.
+    virtual void Configure();
+    // Called at the end of every Write, with the instrument mutex held.
+    virtual void AfterWrite();
+
+    // The transport. Open and Close set the open flag; WriteRaw sends the
+    // bytes as they are and raises CommandTextEvent first; ReadRaw reads one
+    // whole answer and raises ResponseTextEvent or ReadTimeoutEvent. None of
+    // them checks the open flag or locks: Write, Read and Query do.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual void WriteRaw(const std::string& bytes) = 0;
+    virtual std::string ReadRaw() = 0;
+
+    // Non-virtual forms of IsRemote and Timeout.
+    bool GetRemote() const { return remote_; }
+    std::int32_t GetTimeout() const { return timeout_; }
+
+protected:
+    void SetOpenFlag(bool open) { open_ = open; }
+    // Stores the remote flag without sending "SYST:REM"/"SYST:LOC", for
+    // transports that switch remote by other means (GPIB lines).
+    void SetRemoteFlag(bool remote) { remote_ = remote; }
+    Mutex& InstrumentMutex() { return mutex_; }
+    Trace& GetTrace() { return trace_; }
+    // True on the thread that is inside this connection's ReadRaw (called
+    // from Read), that is inside a callback the pending read makes.
+    bool IsInsideOwnRead() const;
+    // True on the thread whose ReadRaw runs for Read without the raw flag:
+    // the caller wants a text answer. A raw Read, or a ReadRaw made
+    // directly, is for bytes as they come (binary data).
+    bool IsTextRead() const;
+
+private:
+    // Write, then Read (trimmed), under the mutex held across both.
+    std::string Ask(const std::string& command);
+    bool Refused() const { return !IsOpen() || IsInsideOwnRead(); }
+
+    std::atomic<std::int32_t> selectedIndex_{0};
+    std::atomic<bool> remote_{true};
+    std::atomic<bool> open_{false};
+    std::atomic<std::int32_t> timeout_{5000};
+    std::string lastCommand_; // under mutex_
+    std::atomic<std::int32_t> triggerSource_{TriggerImmediate};
+    Trace trace_{true, 5};
+};
+
+} // namespace Tolvex

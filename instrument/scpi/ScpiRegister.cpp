@@ -1,0 +1,21 @@
+#include "instrument/scpi/ScpiRegister.h"
+
+#include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBase.h"
+#include "instrument/scpi/ScpiReadOnlyRegister.h"
+
+namespace Tolvex {
+
+ScpiRegister::ScpiRegister(ScpiBase* owner, const std::string& command) : owner_(owner), command_(command) {}
+
+std::uint32_t ScpiRegister::Read()
+{
+    return ScpiReadOnlyRegister::ParseAnswer(owner_->Query(command_ + "?", false));
+}
+
+void ScpiRegister::Write(std::uint32_t value)
+{
+    owner_->Write(command_ + " " + UIntToString(value));
+}
+
+} // namespace Tolvex

@@ -1,0 +1,182 @@
+#include "instrument/session/VisaIoThread.h"
+
+#include "instrument/session/VisaScpi.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace Tolvex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The other side's part is quick when it took no longer than this on
+// average; then a watch of up to kWatch, which covers a wake-up of the other
+// side on a busy machine, is worth its CPU time.
+constexpr std::chrono::microseconds kQuick(25);
+constexpr std::chrono::microseconds kWatch(100);
+
+// Tells the core that this is a wait loop: it gives the sibling hardware
+// thread the pipeline, without a system call.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// Watches for the condition for at most the given time; true when it held.
+// The core is offered to other threads between short runs of looks: the
+// other side may be waiting for this very core.
+template <class Condition>
+bool Watch(Clock::duration time, const Condition& condition)
+{
+    if (condition())
+        return true;
+    if (time <= Clock::duration::zero())
+        return false;
+    const auto until = Clock::now() + time;
+    for (;;) {
+        for (int i = 0; i < 8; ++i) {
+            CpuRelax();
+            if (condition())
+                return true;
+        }
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
+} // namespace
+
+Clock::duration VisaIoThread::WatchTime::Get() const
+{
+    return average_ <= kQuick ? Clock::duration(kWatch) : Clock::duration::zero();
+}
+
+void VisaIoThread::WatchTime::Observe(Clock::duration took)
+{
+    // A running average over the last eight or so, each counted at most at
+    // four times the limit, so that after a slow spell a few quick parts
+    // bring watching back.
+    const Clock::duration counted = std::min<Clock::duration>(std::max(took, Clock::duration::zero()), 4 * kQuick);
+    average_ += (counted - average_) / 8;
+}
+
+VisaIoThread::VisaIoThread(VisaScpi* owner, std::chrono::milliseconds stayNear)
+    : BasicSSThread("VisaIoThread"), owner_(owner), stayNear_(stayNear)
+{
+    Start();
+    Resume();
+}
+
+VisaIoThread::~VisaIoThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(nearLock_);
+        stopping_ = true;
+    }
+    near_.notify_all();
+    // The worker calls OnEvent of this class until it is joined.
+    Stop(true);
+}
+
+void VisaIoThread::Init()
+{
+    BasicSSThread::Init();
+    AddWaitObject(&semaphore_, WaitWork);
+}
+
+ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount)
+{
+    session_ = session;
+    buffer_ = buffer;
+    count_ = count;
+    returnCount_ = returnCount;
+    handedAt_ = Clock::now();
+    busy_.store(true, std::memory_order_relaxed);
+    // A worker still near after its last read takes the request directly;
+    // otherwise the semaphore wakes it. The exchange publishes the request
+    // fields either way.
+    int near = WorkerNear;
+    if (handOver_.compare_exchange_strong(near, RequestHandedOn, std::memory_order_acq_rel)) {
+        // Through the lock, so that a worker between its test and its sleep
+        // does not miss the notification.
+        { std::lock_guard<std::mutex> lock(nearLock_); }
+        near_.notify_one();
+    } else {
+        semaphore_.Release(1);
+    }
+
+    const auto done = [this] { return !busy_.load(std::memory_order_acquire); };
+    auto bound = handedAt_ + std::chrono::milliseconds(1);
+    if (!Watch(callerWatch_.Get(), done)) {
+        // Waiting on the completion rather than sleeping 1 ms at a time: the
+        // caller gets the answer as soon as the read is done, and a GUI
+        // thread still gets its notification after every millisecond of
+        // waiting.
+        std::unique_lock<std::mutex> lock(doneLock_);
+        while (!done_.wait_until(lock, bound, done)) {
+            lock.unlock();
+            owner_->IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+            lock.lock();
+            bound = Clock::now() + std::chrono::milliseconds(1);
+        }
+    }
+    callerWatch_.Observe(readTook_);
+    returnedAt_ = Clock::now();
+    return status_;
+}
+
+void VisaIoThread::OnEvent(int waitCode)
+{
+    if (waitCode != WaitWork) {
+        Finish();
+        return;
+    }
+    do {
+        // The caller's part since its last read, its own wake-up left out.
+        if (returnedAt_ != Clock::time_point())
+            workerWatch_.Observe(handedAt_ - returnedAt_);
+        const auto started = Clock::now();
+        status_ = viRead(session_, buffer_, count_, returnCount_);
+        readTook_ = Clock::now() - started;
+        // Near before the completion is seen, so that the caller's next
+        // request already finds the worker there.
+        handOver_.store(WorkerNear, std::memory_order_release);
+        Finish();
+    } while (AwaitDirectRequest());
+}
+
+bool VisaIoThread::AwaitDirectRequest()
+{
+    const auto handed = [this] { return handOver_.load(std::memory_order_acquire) == RequestHandedOn; };
+    if (!Watch(workerWatch_.Get(), handed)) {
+        std::unique_lock<std::mutex> lock(nearLock_);
+        near_.wait_for(lock, stayNear_, [&] { return stopping_ || handed(); });
+    }
+    // Leave, unless a request came in the meantime: a caller that finds the
+    // worker away uses the semaphore.
+    int near = WorkerNear;
+    if (handOver_.compare_exchange_strong(near, WorkerAway, std::memory_order_acq_rel))
+        return false;
+    handOver_.store(WorkerAway, std::memory_order_relaxed);
+    return true;
+}
+
+void VisaIoThread::Finish()
+{
+    {
+        // Under the lock, so that a caller between its test and its sleep
+        // does not miss the notification.
+        std::lock_guard<std::mutex> lock(doneLock_);
+        busy_.store(false, std::memory_order_release);
+    }
+    done_.notify_one();
+}
+
+} // namespace Tolvex

@@ -1,0 +1,111 @@
+// Tolvex::VisaIoThread: the worker that performs the blocking viRead of a
+// VisaScpi session, so that the thread that asked for the read can go on
+// raising the session's IoWaitEvent (a GUI thread processes its events there)
+// until the read has completed.
+//
+// Hand-over: the first read request, and one after a quiet spell, goes
+// through the semaphore, which wakes the worker in its wait set. After each
+// read the worker stays near for a while, waiting on a condition of its own:
+// a request made then is handed to it directly, which wakes it with one
+// notification instead of the wait set's chain of them. The caller waits on
+// the completion in bounds of 1 ms.
+//
+// Each side watches for the other for up to 100 us before it sleeps, but
+// only while the other side's own part lately took a few microseconds: the
+// read, for the caller (a fast instrument with its answer ready), and the
+// caller's work between two reads, for the worker (a query's read follows
+// its write closely). Watching then saves two wake-ups per query and ends
+// as soon as the other side is done. With a slow instrument, or reads far
+// apart, neither side watches: a session that waits or idles costs no CPU.
+#pragma once
+
+#include "foundation/threads/BasicSSThread.h"
+#include "foundation/threads/Semaphore.h"
+#include "platform/visa/visa.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace Tolvex {
+
+class VisaScpi;
+
+class VisaIoThread : public BasicSSThread {
+public:
+    // How long the worker stays near after a read: long enough for the next
+    // read of a series of queries, short against a user's pace.
+    static constexpr std::chrono::milliseconds kStayNear{100};
+
+    // Construct from the owner's constructor; the thread starts waiting at
+    // once. The owner must outlive the thread.
+    explicit VisaIoThread(VisaScpi* owner, std::chrono::milliseconds stayNear = kStayNear);
+    // Stops and joins the thread; no read may be pending.
+    ~VisaIoThread() override;
+
+    // Hands one viRead to the worker and returns its status. Waits for the
+    // completion in bounds of 1 ms and raises the owner's IoWaitEvent on the
+    // calling thread after each bound that passed without it; a read that
+    // completes within the first bound raises nothing. One read at a time.
+    ViStatus Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount);
+
+protected:
+    void Init() override;
+    void OnEvent(int waitCode) override;
+
+private:
+    enum HandOver : int {
+        WorkerAway = 0,  // the worker waits in its wait set: requests go through the semaphore
+        WorkerNear,      // the worker has finished a read and waits for the next one itself
+        RequestHandedOn, // a request was given to the near worker directly
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    // How long one side watches for the other before it sleeps, from how
+    // long the other side's own part took the last few times.
+    class WatchTime {
+    public:
+        Clock::duration Get() const;
+        void Observe(Clock::duration took);
+
+    private:
+        Clock::duration average_{};
+    };
+
+    // Clears busy and wakes a caller that sleeps on it.
+    void Finish();
+    // Waits near for a request handed on directly; false when none came in
+    // time (or the thread stops) and the worker goes back to its wait set.
+    bool AwaitDirectRequest();
+
+    VisaScpi* owner_;
+    const std::chrono::milliseconds stayNear_;
+    Semaphore semaphore_{0, -1};
+    // The request and its result. Written by the caller before the request
+    // is handed on (semaphore or handOver_) and read by it after busy_ is
+    // seen clear; the worker uses them only in between.
+    ViStatus status_ = VI_SUCCESS;
+    ViSession session_ = VI_NULL;
+    ViPBuf buffer_ = nullptr;
+    ViUInt32 count_ = 0;
+    ViPUInt32 returnCount_ = nullptr;
+    std::atomic<bool> busy_{false};
+    std::atomic<int> handOver_{WorkerAway};
+    // The caller's last return and its next hand-over, published with the
+    // request; how long the read took, published with its result.
+    Clock::time_point returnedAt_{};
+    Clock::time_point handedAt_{};
+    Clock::duration readTook_{};
+    WatchTime callerWatch_; // the caller's alone
+    WatchTime workerWatch_; // the worker's alone
+    std::mutex doneLock_;
+    std::condition_variable done_;
+    // Where a near worker sleeps; stopping_ sends it back to its wait set.
+    std::mutex nearLock_;
+    std::condition_variable near_;
+    bool stopping_ = false; // under nearLock_
+};
+
+} // namespace Tolvex

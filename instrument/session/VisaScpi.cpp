@@ -1,0 +1,495 @@
+#include "instrument/session/VisaScpi.h"
+
+#include "foundation/text/StringUtils.h"
+#include "instrument/discovery/VisaScanThread.h"
+#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/session/SerialPortSettings.h"
+#include "instrument/session/VisaIoThread.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Tolvex {
+
+namespace {
+
+// The sessions whose ReadRaw runs on this thread. Per thread, so that only a
+// call nested in the read's own I/O-wait callback is refused, never another
+// thread that uses the same session.
+thread_local std::vector<const VisaScpi*> rawReadsInProgress;
+
+class RawReadScope {
+public:
+    explicit RawReadScope(const VisaScpi* session) : session_(session) { rawReadsInProgress.push_back(session_); }
+    ~RawReadScope()
+    {
+        auto it = std::find(rawReadsInProgress.rbegin(), rawReadsInProgress.rend(), session_);
+        if (it != rawReadsInProgress.rend())
+            rawReadsInProgress.erase(std::next(it).base());
+    }
+    RawReadScope(const RawReadScope&) = delete;
+    RawReadScope& operator=(const RawReadScope&) = delete;
+
+private:
+    const VisaScpi* session_;
+};
+
+std::string LowerHex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+// Whether a serial answer whose last piece ended at a line feed is whole. A
+// serial line has no END, so a line feed is all that can end an answer: it
+// ends a text answer. A block whose header announces its length goes on
+// until its data are in; the line feed that closes it comes after them. A
+// block without a length, and bytes read for binary data, go on until the
+// instrument stops sending (the read times out). Only the header is looked
+// at, so a long block costs nothing per piece.
+bool SerialAnswerEnds(const std::string& answer, bool text)
+{
+    const ScpiBlock::Extent block = ScpiBlock::ReadExtent(answer.data(), answer.size());
+    if (!block.known)
+        return text;
+    if (!block.headerComplete || !block.counted)
+        return false;
+    return answer.size() - block.headerSize > block.length;
+}
+
+// Write failures after which the instrument has not taken the command, so
+// that no answer to it can come.
+bool CommandNotTaken(ViStatus status)
+{
+    return status == VI_ERROR_NLISTENERS || status == VI_ERROR_TMO || status == VI_ERROR_IO;
+}
+
+} // namespace
+
+VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
+{
+    // Each thunked event member made its own thunker on this (the GUI) thread.
+    ioThread_ = std::make_unique<VisaIoThread>(this);
+    scanThread_ = std::make_unique<VisaScanThread>(this);
+    ViSession manager = VI_NULL;
+    if (viOpenDefaultRM(&manager) >= VI_SUCCESS)
+        resourceManager_ = manager;
+}
+
+VisaScpi::~VisaScpi()
+{
+    // A running discovery pass uses the sessions, the list and the events:
+    // it ends before anything else goes.
+    scanThread_.reset();
+    VisaScpi::Close();
+    if (resourceManager_ != VI_NULL) {
+        viClose(resourceManager_);
+        resourceManager_ = VI_NULL;
+    }
+    ioThread_.reset();
+}
+
+// ---- Transport -------------------------------------------------------------
+
+void VisaScpi::Open()
+{
+    if (IsOpen() || InsideOwnRead())
+        return;
+    ResourceRecord record;
+    if (!CopySelected(record) || record.resourceName.empty())
+        return;
+    ViSession session = VI_NULL;
+    if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
+        return;
+    session_ = session;
+    unansweredWrite_ = VI_NULL;
+    const bool serial = record.interfaceType == VI_INTF_ASRL;
+    // Line settings first: nothing may be sent before the port is set up.
+    if (serial)
+        ConfigureSerial(record);
+    SetOpenFlag(true);
+    SetTimeout(Timeout());
+    viSetAttribute(session_, VI_ATTR_TERMCHAR, '\n');
+    // Only serial lines lack END, so only they end reads at the line feed.
+    SetTermCharEnabled(serial);
+    EnableEvents();
+    OpenedEvent.Raise(Sylvarn::NotifyEvent());
+}
+
+void VisaScpi::Close()
+{
+    if (InsideOwnRead())
+        return;
+    ClosingEvent.Raise(Sylvarn::NotifyEvent());
+    if (!IsOpen())
+        return;
+    DisableEvents();
+    viClose(session_);
+    SetOpenFlag(false);
+    session_ = VI_NULL;
+    unansweredWrite_ = VI_NULL;
+}
+
+void VisaScpi::WriteRaw(const std::string& bytes)
+{
+    if (InsideOwnRead())
+        return;
+    CommandTextEvent.Raise(ProcessStatusEvent(bytes));
+    ViUInt32 written = 0;
+    const ViStatus status =
+        viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
+    unansweredWrite_ = CommandNotTaken(status) ? session_ : VI_NULL;
+    viFlush(session_, VI_WRITE_BUF);
+}
+
+std::string VisaScpi::ReadRaw()
+{
+    // A second read from the I/O-wait callback of the first would overwrite
+    // the request the I/O thread is working on.
+    if (std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end())
+        return std::string();
+    RawReadScope scope(this);
+
+    // The instrument did not take the command this read would answer:
+    // waiting the time-out out would only delay the same result.
+    if (session_ != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session_) {
+        lastReadStatus_ = VI_ERROR_TMO;
+        ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
+        return std::string();
+    }
+
+    std::string result;
+    ViStatus status = VI_SUCCESS;
+    bool serialKnown = false;
+    bool serial = false;
+    const bool text = IsTextRead();
+    for (;;) {
+        ViUInt32 count = 0;
+        status = ioThread_->Read(session_, readBuffer_.data(), kReadBufferSize, &count);
+        const ViUInt32 got = std::min(count, kReadBufferSize);
+        result.append(reinterpret_cast<const char*>(readBuffer_.data()), got);
+        if (status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT)
+            break;
+        // A read that brought nothing will bring nothing the next time either.
+        if (got == 0)
+            break;
+        if (status == VI_SUCCESS_TERM_CHAR) {
+            if (!serialKnown) {
+                serial = IsSerialSession();
+                serialKnown = true;
+            }
+            if (serial && SerialAnswerEnds(result, text))
+                break;
+        }
+    }
+    lastReadStatus_ = status;
+    if (status == VI_ERROR_TMO)
+        ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
+    else if (status >= VI_SUCCESS)
+        ResponseTextEvent.Raise(ProcessStatusEvent(result));
+    return result;
+}
+
+ViStatus VisaScpi::LastReadStatus() const
+{
+    return lastReadStatus_;
+}
+
+// ---- Overrides of the common operations ------------------------------------
+
+void VisaScpi::Clear()
+{
+    viClear(session_);
+    ScpiBase::Clear();
+}
+
+void VisaScpi::AssertTrigger()
+{
+    const ViUInt16 protocol = SelectedInterfaceType() == VI_INTF_PXI ? VI_TRIG_PROT_RESERVE : VI_TRIG_PROT_DEFAULT;
+    viAssertTrigger(session_, protocol);
+}
+
+int VisaScpi::ReadStatusByte()
+{
+    ViUInt16 status = 0;
+    if (viReadSTB(session_, &status) < VI_SUCCESS)
+        return 0;
+    return status;
+}
+
+void VisaScpi::SetRemote(bool remote)
+{
+    if (SelectedInterfaceType() != VI_INTF_GPIB) {
+        ScpiBase::SetRemote(remote);
+        return;
+    }
+    // GPIB has lines for it: remote enable with local lockout, or go to
+    // local. No SCPI text is sent.
+    SetRemoteFlag(remote);
+    viGpibControlREN(session_, remote ? VI_GPIB_REN_ASSERT_ADDRESS_LLO : VI_GPIB_REN_ADDRESS_GTL);
+}
+
+void VisaScpi::SetTimeout(std::int32_t milliseconds)
+{
+    ScpiBase::SetTimeout(milliseconds);
+    if (IsOpen())
+        viSetAttribute(session_, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(static_cast<ViUInt32>(milliseconds)));
+}
+
+// ---- Attributes of the instrument session ----------------------------------
+
+bool VisaScpi::SetSendEnd(bool enabled)
+{
+    return viSetAttribute(session_, VI_ATTR_SEND_END_EN, enabled ? VI_TRUE : VI_FALSE) >= VI_SUCCESS;
+}
+
+bool VisaScpi::SendEnd()
+{
+    ViBoolean value = VI_FALSE;
+    if (viGetAttribute(session_, VI_ATTR_SEND_END_EN, &value) < VI_SUCCESS)
+        return false;
+    return value != VI_FALSE;
+}
+
+ViStatus VisaScpi::SetTermCharEnabled(bool enabled)
+{
+    return viSetAttribute(session_, VI_ATTR_TERMCHAR_EN, enabled ? VI_TRUE : VI_FALSE);
+}
+
+bool VisaScpi::TermCharEnabled()
+{
+    ViBoolean value = VI_FALSE;
+    if (viGetAttribute(session_, VI_ATTR_TERMCHAR_EN, &value) < VI_SUCCESS)
+        return false;
+    return value != VI_FALSE;
+}
+
+std::string VisaScpi::AttributeText(ViAttr attribute)
+{
+    char text[1024] = {};
+    if (viGetAttribute(session_, attribute, text) < VI_SUCCESS)
+        return std::string();
+    text[sizeof text - 1] = '\0';
+    return Trim(text);
+}
+
+std::uint32_t VisaScpi::AttributeValue(ViAttr attribute)
+{
+    ViUInt32 value = 0;
+    if (viGetAttribute(session_, attribute, &value) < VI_SUCCESS)
+        return 0;
+    return value;
+}
+
+bool VisaScpi::IsRequestingService()
+{
+    ViUInt16 status = 0;
+    if (viReadSTB(session_, &status) < VI_SUCCESS)
+        return false;
+    return (status & 0x40) != 0;
+}
+
+// ---- Serial-port set-up ----------------------------------------------------
+
+bool VisaScpi::ConfigureSerial(const ResourceRecord& record)
+{
+    const std::string port = SerialPortSettings::PortName(record);
+    SerialPortSettings settings(port);
+    if (!settings.Exists())
+        return false;
+    using S = SerialPortSettings;
+    viSetAttribute(session_, VI_ATTR_ASRL_BAUD, S::Value(settings.baudTable, settings.baud));
+    viSetAttribute(session_, VI_ATTR_ASRL_DATA_BITS, S::Value(settings.dataBitsTable, settings.dataBits));
+    viSetAttribute(session_, VI_ATTR_ASRL_STOP_BITS, S::Value(settings.stopBitsTable, settings.stopBits));
+    viSetAttribute(session_, VI_ATTR_ASRL_PARITY, S::Value(settings.parityTable, settings.parity));
+    viSetAttribute(session_, VI_ATTR_ASRL_FLOW_CNTRL, S::Value(settings.flowControlTable, settings.flowControl));
+    viSetAttribute(session_, VI_ATTR_ASRL_END_OUT, VI_ASRL_END_TERMCHAR);
+    viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_TRUE);
+    return true;
+}
+
+// ---- Resource list ---------------------------------------------------------
+
+std::vector<ResourceRecord> VisaScpi::Resources() const
+{
+    MutexLock lock(resourcesLock_);
+    return resources_;
+}
+
+ResourceRecord VisaScpi::SelectedResource() const
+{
+    ResourceRecord record;
+    CopySelected(record);
+    return record;
+}
+
+void VisaScpi::SetResources(const std::vector<ResourceRecord>& resources)
+{
+    std::vector<ResourceRecord> copy(resources); // the argument may be our own list's copy
+    MutexLock lock(resourcesLock_);
+    resources_.swap(copy);
+}
+
+bool VisaScpi::CopySelected(ResourceRecord& record) const
+{
+    const std::int32_t index = SelectedIndex();
+    MutexLock lock(resourcesLock_);
+    if (index < 0 || static_cast<std::size_t>(index) >= resources_.size()) {
+        record = ResourceRecord();
+        return false;
+    }
+    record = resources_[static_cast<std::size_t>(index)];
+    return true;
+}
+
+std::uint32_t VisaScpi::SelectedInterfaceType() const
+{
+    ResourceRecord record;
+    CopySelected(record);
+    return record.interfaceType;
+}
+
+bool VisaScpi::InsideOwnRead() const
+{
+    return IsInsideOwnRead() ||
+           std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end();
+}
+
+bool VisaScpi::IsSerialSession()
+{
+    ViUInt16 type = 0;
+    return viGetAttribute(session_, VI_ATTR_INTF_TYPE, &type) >= VI_SUCCESS && type == VI_INTF_ASRL;
+}
+
+// ---- VISA events -----------------------------------------------------------
+
+bool VisaScpi::EnableEvents()
+{
+    const bool serviceRequest = EnableServiceRequestEvent();
+    const bool trigger = EnableTriggerEvent();
+    const bool exception = EnableExceptionEvent();
+    return serviceRequest && trigger && exception;
+}
+
+bool VisaScpi::DisableEvents()
+{
+    bool result = true;
+    if (exceptionEventEnabled_) {
+        exceptionEventEnabled_ = false;
+        // Not uninstalled: closing the session removes the handler.
+        result = viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
+    }
+    result = DisableTriggerEvent();
+    result = DisableServiceRequestEvent();
+    result = viDisableEvent(session_, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH) >= VI_SUCCESS;
+    return result;
+}
+
+bool VisaScpi::EnableServiceRequestEvent()
+{
+    if (viInstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) < VI_SUCCESS)
+        return false;
+    if (viEnableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR, VI_NULL) < VI_SUCCESS)
+        return false;
+    serviceRequestEventEnabled_ = true;
+    return true;
+}
+
+bool VisaScpi::DisableServiceRequestEvent()
+{
+    if (!serviceRequestEventEnabled_)
+        return true;
+    serviceRequestEventEnabled_ = false;
+    const bool disabled = viDisableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR) >= VI_SUCCESS;
+    const bool uninstalled =
+        viUninstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) >= VI_SUCCESS;
+    return disabled && uninstalled;
+}
+
+bool VisaScpi::EnableTriggerEvent()
+{
+    if (SelectedInterfaceType() != VI_INTF_VXI)
+        return false;
+    if (viInstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) < VI_SUCCESS)
+        return false;
+    if (viEnableEvent(session_, VI_EVENT_TRIG, VI_HNDLR, VI_NULL) < VI_SUCCESS)
+        return false;
+    triggerEventEnabled_ = true;
+    return true;
+}
+
+bool VisaScpi::DisableTriggerEvent()
+{
+    if (!triggerEventEnabled_)
+        return true;
+    triggerEventEnabled_ = false;
+    const bool disabled = viDisableEvent(session_, VI_EVENT_TRIG, VI_HNDLR) >= VI_SUCCESS;
+    const bool uninstalled = viUninstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) >= VI_SUCCESS;
+    return disabled && uninstalled;
+}
+
+bool VisaScpi::EnableExceptionEvent()
+{
+    if (viInstallHandler(session_, VI_EVENT_EXCEPTION, &VisaScpi::OnVisaException, this) < VI_SUCCESS)
+        return false;
+    if (viEnableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL) < VI_SUCCESS)
+        return false;
+    exceptionEventEnabled_ = true;
+    return true;
+}
+
+bool VisaScpi::DisableExceptionEvent()
+{
+    if (!exceptionEventEnabled_)
+        return true;
+    exceptionEventEnabled_ = false;
+    return viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
+}
+
+ViStatus VisaScpi::OnServiceRequest(ViSession, ViEventType type, ViEvent, ViAddr user)
+{
+    if (type != VI_EVENT_SERVICE_REQ || user == nullptr)
+        return VI_SUCCESS;
+    auto* self = static_cast<VisaScpi*>(user);
+    const int statusByte = self->ReadStatusByte();
+    self->ServiceRequestEvent.Raise(ProcessCompletionEvent(statusByte));
+    return VI_SUCCESS;
+}
+
+ViStatus VisaScpi::OnTrigger(ViSession, ViEventType type, ViEvent context, ViAddr user)
+{
+    if (type != VI_EVENT_TRIG || user == nullptr)
+        return VI_SUCCESS;
+    auto* self = static_cast<VisaScpi*>(user);
+    ViInt16 id = 0;
+    if (viGetAttribute(context, VI_ATTR_RECV_TRIG_ID, &id) < VI_SUCCESS)
+        id = 0;
+    self->TriggerEvent.Raise(ProcessCompletionEvent(id));
+    return VI_SUCCESS;
+}
+
+ViStatus VisaScpi::OnVisaException(ViSession session, ViEventType type, ViEvent context, ViAddr user)
+{
+    if (type != VI_EVENT_EXCEPTION || user == nullptr)
+        return VI_SUCCESS;
+    auto* self = static_cast<VisaScpi*>(user);
+    char resource[256] = {};
+    if (viGetAttribute(session, VI_ATTR_RSRC_NAME, resource) < VI_SUCCESS)
+        resource[0] = '\0';
+    resource[sizeof resource - 1] = '\0';
+    char operation[256] = {};
+    if (viGetAttribute(context, VI_ATTR_OPER_NAME, operation) < VI_SUCCESS)
+        operation[0] = '\0';
+    operation[sizeof operation - 1] = '\0';
+    ViStatus status = 0;
+    if (viGetAttribute(context, VI_ATTR_STATUS, &status) < VI_SUCCESS)
+        status = 0;
+    // The operation name follows "0x" directly: that is how the text reads.
+    const std::string text = "Session 0x" + LowerHex(session) + " to resource " + resource + " caused error 0x" +
+                             LowerHex(static_cast<std::uint32_t>(status)) + " in operation 0x" + operation;
+    self->ExceptionTextEvent.Raise(ProcessStatusEvent(text));
+    return VI_SUCCESS;
+}
+
+} // namespace Tolvex

@@ -1,0 +1,238 @@
+// Tolvex::VisaScpi: the SCPI connection over a VISA instrument session, and
+// the base of every typed driver.
+//
+// It keeps one VISA resource manager for its whole life and at most one
+// instrument session, opened on the entry of its resource list that the
+// selected index names. Every blocking viRead runs on the session's own
+// VisaIoThread; the calling thread waits for it in 1 ms bounds and raises
+// IoWaitEvent after each bound that passed without the read completing, so
+// that a GUI thread can process its events during a read of up to the whole
+// time-out. VISA's asynchronous events (service request, trigger, exception)
+// become thunked events delivered on the GUI thread.
+//
+// Construct the object on the GUI thread (the thunked events deliver on the
+// thread that created them). Its operations are called from one thread at a
+// time; Write and Query take the instrument mutex, the rest take no lock.
+//
+// Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
+// middle of ReadRaw. From inside it, Read, Query, Write, WriteRaw, ReadRaw,
+// Open, Close and SetOpen on the same session are refused: they do nothing
+// and give the closed-session result (empty text). The session must not be
+// destroyed from there either: the read still runs on it and returns into
+// it. Other threads are not affected by the refusal.
+//
+// Selected record: Open, AssertTrigger, SetRemote, EnableTriggerEvent and
+// SelectedResource check the selected index against the resource list. With
+// an empty list or an index outside it, SelectedResource gives a default
+// record and Open leaves the session closed without calling viOpen.
+//
+// Serial answers: a serial line has no END indicator, so on a serial port
+// the termination character (line feed) ends a text answer (Read without the
+// raw flag). An answer that begins with a block header whose length is
+// announced ("#" with a digit count, "#A", "#T") is read until its data are
+// in, whatever the line feeds inside them; the line feed after the data
+// ends it. Anything else read for binary data (a raw Read, a ReadRaw of its
+// own, a "#0" or "#I" block) is read on until the instrument stops sending,
+// that is until the time-out. Other interfaces read on after a termination
+// character or a full buffer until a read ends otherwise (END).
+//
+// Refused writes: when the VISA library reports that the instrument did not
+// take a command (no listeners, a time-out or an I/O error of the write),
+// the next read does not wait for an answer that can't come. It reads
+// nothing and ends as a read that timed out without a byte: an empty text,
+// ReadTimeoutEvent. Any later write, Open and Close forget the refusal.
+#pragma once
+
+#include "foundation/events/Event.h"
+#include "foundation/events/EventHandler.h"
+#include "foundation/events/ThunkedEventHandler.h"
+#include "foundation/text/StringList.h"
+#include "foundation/threads/Mutex.h"
+#include "instrument/discovery/InstrumentDiscoveryEvent.h"
+#include "instrument/discovery/ResourceList.h"
+#include "instrument/discovery/ResourceRecord.h"
+#include "instrument/scpi/ScpiBase.h"
+#include "platform/visa/visa.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tolvex {
+
+class VisaIoThread;
+class VisaScanThread;
+
+class VisaScpi : public ScpiBase {
+public:
+    // Every viRead goes into one buffer of this size; longer answers take
+    // further reads, never a larger buffer.
+    static constexpr std::uint32_t kReadBufferSize = 524288;
+    static constexpr ViUInt32 kOpenTimeoutMs = 500;
+
+    // Opens the VISA default resource manager (a failure leaves it 0, and no
+    // Open succeeds) and starts the I/O and scan threads.
+    VisaScpi();
+    // Stops and joins the scan thread (a running discovery pass finishes
+    // first), closes the instrument session, closes the resource manager,
+    // stops the I/O thread, then releases the list and the events.
+    ~VisaScpi() override;
+
+    // Text of each VISA exception event of the instrument session.
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ExceptionTextEvent;
+    // One per VISA service request; the value is the status byte.
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ServiceRequestEvent;
+    // Direct: raised on the reading thread after every 1 ms bound that passed
+    // while a read is pending. See the re-entrancy note above.
+    Sylvarn::EventHandler<Sylvarn::NotifyEvent> IoWaitEvent;
+    // One per VISA trigger event (VXI resources); the value is the trigger id.
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> TriggerEvent;
+    // At the end of every successful Open.
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> OpenedEvent;
+    // At the start of every Close, also on a closed session.
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ClosingEvent;
+    // One per new record a discovery lists.
+    Sylvarn::ThunkedEventHandler<InstrumentDiscoveryEvent> ResourceFoundEvent;
+    // End of a scan, with the number of records in the list.
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ScanCompletionEvent;
+
+    // viClear, then "*CLS".
+    void Clear() override;
+    // Protocol VI_TRIG_PROT_RESERVE for a PXI resource, the default otherwise.
+    void AssertTrigger() override;
+    // viReadSTB; 0 when it fails.
+    int ReadStatusByte() override;
+    // On GPIB through viGpibControlREN (no SCPI text), elsewhere "SYST:REM"/"SYST:LOC".
+    void SetRemote(bool remote) override;
+    // Stored, and applied to an open session.
+    void SetTimeout(std::int32_t milliseconds) override;
+
+    void Open() override;
+    void Close() override;
+    // Raises CommandTextEvent with the bytes, writes them unchanged, flushes.
+    void WriteRaw(const std::string& bytes) override;
+    // One whole answer; raises ReadTimeoutEvent when the last read timed out,
+    // ResponseTextEvent with the whole text after any other success.
+    std::string ReadRaw() override;
+    // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
+    // for a read skipped after a refused write; VI_SUCCESS before the first).
+    // Meant for the thread that made the read, right after it.
+    ViStatus LastReadStatus() const;
+    // The session's interface is a serial port, which has no END indicator
+    // (asked of VISA; false while closed).
+    bool IsSerialSession();
+
+    virtual bool SetSendEnd(bool enabled);
+    virtual bool SendEnd();
+    // The VISA status of the attribute call.
+    virtual ViStatus SetTermCharEnabled(bool enabled);
+    virtual bool TermCharEnabled();
+
+    // --- discovery: begin
+public:
+    // Empties the list, then scans: on the scan thread when the process-wide
+    // cache is empty, else at once from the cache on the calling thread.
+    bool Rescan(const std::string& expression);
+    // One scan (a discovery pass, or a copy of the cache), then ScanCompletionEvent.
+    bool Scan(const std::string& expression);
+    // One discovery pass; true when it listed at least one new record.
+    bool Discover(const std::string& expression);
+    // Empties the process-wide resource cache.
+    static void ClearCache();
+    // "GPIB", "VXI", ... for a VISA interface type; "Unknown" otherwise.
+    static std::string InterfaceName(std::uint32_t interfaceType);
+
+    // Keep the records whose model contains one of the names (ignoring case)
+    // and whose serial number contains the serial text.
+    virtual bool FilterByModels(const StringList& models, const std::string& serial);
+    virtual bool FilterByModel(const std::string& model, const std::string& serial);
+    virtual bool SelectRecord(const ResourceRecord& record);
+    virtual bool AdoptResources(VisaScpi& other, std::int32_t index);
+
+    // Asks the instrument who it is and fills the identity fields.
+    bool NormalizeIdentity(ResourceRecord& record);
+    // Repairs of the identity answers of a few instrument families.
+    bool ApplyModelQuirks(ResourceRecord& record);
+    static std::string Trimmed(const std::string& text);
+
+private:
+    // Opens, describes and identifies one resource of a pass.
+    void ProbeResource(const std::string& descriptor, bool& listedAny);
+    // --- discovery: end
+
+public:
+    // Applies the stored line settings of the record's serial port to the
+    // instrument session; true when settings are stored for the port.
+    virtual bool ConfigureSerial(const ResourceRecord& record);
+
+    // Resource list. Readers get copies; the lock is never held during a VISA
+    // call or while an event is raised.
+    std::vector<ResourceRecord> Resources() const;
+    // The record at the selected index; a default record when the index lies
+    // outside the list.
+    ResourceRecord SelectedResource() const;
+    // Replaces the list; the selected index stays as it is.
+    void SetResources(const std::vector<ResourceRecord>& resources);
+
+    // A text attribute of the instrument session, trimmed; empty on failure.
+    std::string AttributeText(ViAttr attribute);
+    // A 32-bit (or narrower, zero-extended) attribute; 0 on failure.
+    std::uint32_t AttributeValue(ViAttr attribute);
+    // Bit 6 (request service) of the status byte; false when it can't be read.
+    bool IsRequestingService();
+
+    // The AND of the three enable results (so false unless VXI).
+    bool EnableEvents();
+    // The result of the last call (viDisableEvent on every enabled event).
+    bool DisableEvents();
+    bool EnableServiceRequestEvent();
+    bool DisableServiceRequestEvent();
+    // Only for VXI resources.
+    bool EnableTriggerEvent();
+    bool DisableTriggerEvent();
+    bool EnableExceptionEvent();
+    bool DisableExceptionEvent();
+
+    // VISA event handlers; the user handle is the VisaScpi.
+    static ViStatus OnServiceRequest(ViSession session, ViEventType type, ViEvent context, ViAddr user);
+    static ViStatus OnTrigger(ViSession session, ViEventType type, ViEvent context, ViAddr user);
+    static ViStatus OnVisaException(ViSession session, ViEventType type, ViEvent context, ViAddr user);
+
+protected:
+    // The instrument session (0 while closed) and the resource manager. A
+    // discovery pass opens its probe sessions into session_.
+    ViSession ResourceManager() const { return resourceManager_; }
+    ViSession InstrumentSession() const { return session_; }
+
+private:
+    friend class VisaIoThread;
+    friend class VisaScanThread;
+
+    // Copy of the record at the selected index; false (and a default record)
+    // when the index lies outside the list.
+    bool CopySelected(ResourceRecord& record) const;
+    std::uint32_t SelectedInterfaceType() const;
+    // True on the thread that is inside this session's read (Read or ReadRaw),
+    // that is inside an IoWaitEvent callback of it.
+    bool InsideOwnRead() const;
+
+    ViSession resourceManager_ = 0;
+    ViSession session_ = 0;
+    std::vector<unsigned char> readBuffer_;
+    // The session whose last write was refused, so that its next read has
+    // nothing to wait for; VI_NULL when the last write went through. Kept
+    // by handle: a discovery pass changes the session without Open or Close.
+    std::atomic<ViSession> unansweredWrite_{VI_NULL};
+    std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
+    std::unique_ptr<VisaIoThread> ioThread_;
+    std::unique_ptr<VisaScanThread> scanThread_;
+    ResourceList resources_; // under resourcesLock_
+    mutable Mutex resourcesLock_;
+    bool exceptionEventEnabled_ = false;
+    bool triggerEventEnabled_ = false;
+    bool serviceRequestEventEnabled_ = false;
+};
+
+} // namespace Tolvex

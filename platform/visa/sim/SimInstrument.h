@@ -1,0 +1,97 @@
+// The instrument behind a simulated resource: it hears command lines, keeps
+// the IEEE 488.2 status registers and error queue, and queues its response
+// messages. The simulator's lock guards every call.
+#pragma once
+
+#include "platform/visa/sim/BenchDefinition.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Visa {
+
+using SimClock = std::chrono::steady_clock;
+using AnswerCallback = std::function<Answer(const std::string& line)>;
+
+class SimInstrument {
+public:
+    explicit SimInstrument(InstrumentDefinition definition) : def_(std::move(definition)) {}
+
+    // What one command line makes the instrument do. A callback answer is run
+    // by the caller outside the lock and then queued with Queue().
+    struct Reply {
+        std::optional<Answer> answer;
+        AnswerCallback callback;
+        std::string line;
+    };
+
+    // Bytes arriving from the controller. endOfMessage: the write carried END,
+    // which ends a program message like a line feed does.
+    std::vector<Reply> Receive(const std::string& bytes, bool endOfMessage);
+    void Queue(const Answer& answer, SimClock::time_point now, SimClock::duration delay);
+
+    struct Message {
+        std::string bytes;
+        size_t available = 0; // bytes that ever arrive
+        bool end = true;      // END comes with the last byte
+        bool ioError = false;
+        SimClock::time_point readyAt;
+        size_t readPos = 0;
+    };
+    std::deque<Message>& Output() { return output_; }
+    void DropOutput() { output_.clear(); }
+    void DeviceClear();
+
+    // Status byte with the request-service bit from the latch; reading it by
+    // serial poll clears the latch.
+    uint8_t StatusByte() const;
+    uint8_t SerialPoll();
+    // True once when the summary of STB and SRE rises: the instrument then
+    // asks for service.
+    bool TakeServiceRequest();
+    // Re-evaluates the request for service after the output queue changed.
+    void Update();
+    void RequestService() { rqs_ = true; pendingSrq_ = true; }
+    void Trigger() { ++triggers_; }
+
+    const std::string& Received() const { return received_; }
+    const InstrumentDefinition& Definition() const { return def_; }
+
+    // Scripting from tests.
+    void SetAnswer(const std::string& line, const std::optional<Answer>& answer) { fixed_[line] = answer; }
+    void QueueAnswer(const std::string& line, const Answer& answer) { queued_[line].push_back(answer); }
+    void SetCallback(const std::string& line, AnswerCallback cb) { callbacks_[line] = std::move(cb); }
+    void SetSilent(bool silent) { silent_ = silent; }
+    bool Silent() const { return silent_; }
+
+private:
+    enum : uint8_t { kEsrOpc = 0x01, kEsrQye = 0x04, kEsrDde = 0x08, kEsrExe = 0x10, kEsrCme = 0x20 };
+
+    void Line(const std::string& line, std::vector<Reply>& replies);
+    bool Scripted(const std::string& line, std::vector<Reply>& replies);
+    bool Common(const std::string& unit, std::string& text, bool& answered);
+    void PushError(int code, const char* text);
+
+    InstrumentDefinition def_;
+    std::map<std::string, std::optional<Answer>> fixed_;
+    std::map<std::string, std::deque<Answer>> queued_;
+    std::map<std::string, AnswerCallback> callbacks_;
+    bool silent_ = false;
+
+    std::string input_;
+    std::string received_;
+    std::deque<Message> output_;
+    std::deque<std::string> errors_;
+    uint8_t esr_ = 0, ese_ = 0, sre_ = 0;
+    bool rqs_ = false;
+    bool summary_ = false;
+    bool pendingSrq_ = false;
+    uint32_t triggers_ = 0;
+};
+
+} // namespace Visa

@@ -1,0 +1,477 @@
+// The SCPI command layer over a simulated instrument: exact lines sent,
+// answers and their conversions, the closed-connection results, the I/O
+// events, locking across threads and refused re-entry during a read.
+#include "tests/instrument/scpi/FakeScpiTransport.h"
+
+#include "foundation/text/StringUtils.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testing_support::FakeScpiTransport;
+using Outcome = FakeScpiTransport::Outcome;
+using Lines = std::vector<std::string>;
+
+// Lets queued deliveries run on this (the GUI) thread until the condition
+// holds or the bound passes.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// What the activity log makes of the connection's events.
+class LogRecorder {
+public:
+    explicit LogRecorder(FakeScpiTransport& connection) : connection_(connection)
+    {
+        connection.CommandTextEvent.Connect(this, &LogRecorder::OnCommand);
+        connection.ResponseTextEvent.Connect(this, &LogRecorder::OnResponse);
+        connection.ReadTimeoutEvent.Connect(this, &LogRecorder::OnTimeout);
+    }
+    ~LogRecorder()
+    {
+        connection_.CommandTextEvent.Disconnect();
+        connection_.ResponseTextEvent.Disconnect();
+        connection_.ReadTimeoutEvent.Disconnect();
+    }
+
+    void OnCommand(Tolvex::ProcessStatusEvent& event)
+    {
+        // The layer stores the command before it hands the bytes over.
+        Add("> " + event.text, Tolvex::Trim(event.text) == connection_.LastCommand());
+    }
+    void OnResponse(Tolvex::ProcessStatusEvent& event) { Add("< " + event.text, true); }
+    void OnTimeout(Sylvarn::NotifyEvent&) { Add("Timeout error", true); }
+
+    Lines Entries(const std::string& prefix = std::string()) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Lines selected;
+        for (const auto& entry : entries_)
+            if (entry.compare(0, prefix.size(), prefix) == 0)
+                selected.push_back(entry);
+        return selected;
+    }
+    bool AllOnThread(std::thread::id thread) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& id : threads_)
+            if (id != thread)
+                return false;
+        return true;
+    }
+    bool CommandsStoredFirst() const { return commandStoredFirst_; }
+
+private:
+    void Add(const std::string& entry, bool storedFirst)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back(entry);
+        threads_.push_back(std::this_thread::get_id());
+        if (!storedFirst)
+            commandStoredFirst_ = false;
+    }
+
+    FakeScpiTransport& connection_;
+    mutable std::mutex mutex_;
+    Lines entries_;
+    std::vector<std::thread::id> threads_;
+    std::atomic<bool> commandStoredFirst_{true};
+};
+
+// ---- Commands without an answer -------------------------------------------
+
+struct CommandCase {
+    std::string name;
+    std::function<void(Tolvex::ScpiBase&)> operation;
+    Lines sent;
+};
+
+class ScpiCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(ScpiCommandTest, SendsExactlyWhileOpenAndNothingWhileClosed)
+{
+    const CommandCase& c = GetParam();
+    FakeScpiTransport closed;
+    c.operation(closed);
+    EXPECT_TRUE(closed.Received().empty());
+
+    FakeScpiTransport open;
+    open.SetOpen(true);
+    c.operation(open);
+    EXPECT_EQ(open.Received(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ScpiCommandTest,
+    ::testing::Values(
+        CommandCase{"Preset", [](Tolvex::ScpiBase& s) { s.Preset(); }, {":STAT:PRES\n"}},
+        CommandCase{"Reset", [](Tolvex::ScpiBase& s) { s.Reset(); }, {"*RST\n"}},
+        CommandCase{"Clear", [](Tolvex::ScpiBase& s) { s.Clear(); }, {"*CLS\n"}},
+        CommandCase{"Beep", [](Tolvex::ScpiBase& s) { s.Beep(); }, {"SYST:BEEP\n"}},
+        CommandCase{"AssertTrigger", [](Tolvex::ScpiBase& s) { s.AssertTrigger(); }, {"*TRG\n"}},
+        CommandCase{"Initiate", [](Tolvex::ScpiBase& s) { s.Initiate(); }, {"INIT\n"}},
+        CommandCase{"RequestOperationComplete", [](Tolvex::ScpiBase& s) { s.RequestOperationComplete(); },
+                    {"*OPC\n"}},
+        CommandCase{"DisplayTextUnescaped", [](Tolvex::ScpiBase& s) { s.DisplayText("say \"hi\""); },
+                    {"DISP:TEXT \"say \"hi\"\"\n"}},
+        CommandCase{"Remote", [](Tolvex::ScpiBase& s) { s.SetRemote(true); }, {"SYST:REM\n"}},
+        CommandCase{"Local", [](Tolvex::ScpiBase& s) { s.SetRemote(false); }, {"SYST:LOC\n"}},
+        CommandCase{"TriggerImmediate", [](Tolvex::ScpiBase& s) { s.SetTriggerSource(0); }, {"TRIG:SOUR IMM\n"}},
+        CommandCase{"TriggerExternal", [](Tolvex::ScpiBase& s) { s.SetTriggerSource(1); }, {"TRIG:SOUR EXT\n"}},
+        CommandCase{"TriggerBus", [](Tolvex::ScpiBase& s) { s.SetTriggerSource(2); }, {"TRIG:SOUR BUS\n"}},
+        CommandCase{"TriggerUnknown", [](Tolvex::ScpiBase& s) { s.SetTriggerSource(3); }, {}},
+        CommandCase{"EmptyCommand", [](Tolvex::ScpiBase& s) { s.Write(""); }, {"\n"}},
+        CommandCase{"InitializeAndConfigure",
+                    [](Tolvex::ScpiBase& s) {
+                        s.Initialize();
+                        s.Configure();
+                    },
+                    {}}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// ---- Queries: line sent, answer, converted result --------------------------
+
+struct QueryCase {
+    std::string name;
+    std::function<std::string(Tolvex::ScpiBase&)> operation; // the result as text
+    std::string query;
+    std::string answer;
+    std::string result;
+    std::string closedResult;
+};
+
+class ScpiQueryTest : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(ScpiQueryTest, ConvertsTheAnswer)
+{
+    const QueryCase& c = GetParam();
+    FakeScpiTransport open;
+    open.SetOpen(true);
+    open.Script(c.query, c.answer);
+    EXPECT_EQ(c.operation(open), c.result);
+    EXPECT_EQ(open.Received(), Lines{c.query + "\n"});
+
+    FakeScpiTransport closed;
+    closed.Script(c.query, c.answer);
+    EXPECT_EQ(c.operation(closed), c.closedResult);
+    EXPECT_TRUE(closed.Received().empty());
+}
+
+std::string Text(bool b)
+{
+    return b ? "true" : "false";
+}
+std::string Text(double d)
+{
+    std::ostringstream out;
+    out << d;
+    return out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, ScpiQueryTest,
+    ::testing::Values(
+        QueryCase{"Identify", [](Tolvex::ScpiBase& s) { return s.Identify(); }, "*IDN?",
+                  " Tolvex,DG1022,DG1234,00.03\r\n", "Tolvex,DG1022,DG1234,00.03", ""},
+        QueryCase{"SystemError", [](Tolvex::ScpiBase& s) { return s.SystemError(); }, "SYST:ERR?",
+                  "-113,\"Undefined header\"\n", "-113,\"Undefined header\"", ""},
+        QueryCase{"SelfTestPassed", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "*TST?", "+1\n",
+                  "true", "false"},
+        QueryCase{"SelfTestFailed", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "*TST?", "0\n",
+                  "false", "false"},
+        QueryCase{"SelfTestOtherCode", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "*TST?", "11\n",
+                  "false", "false"},
+        QueryCase{"SelfTestNoNumber", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "*TST?", "PASS\n",
+                  "false", "false"},
+        QueryCase{"OperationCompletePlusOne", [](Tolvex::ScpiBase& s) { return Text(s.IsOperationComplete()); },
+                  "*OPC?", "+1\n", "true", "false"},
+        QueryCase{"OperationCompleteTen", [](Tolvex::ScpiBase& s) { return Text(s.IsOperationComplete()); },
+                  "*OPC?", "10", "true", "false"},
+        QueryCase{"OperationIncomplete", [](Tolvex::ScpiBase& s) { return Text(s.IsOperationComplete()); },
+                  "*OPC?", "0\n", "false", "false"},
+        QueryCase{"ReadValue", [](Tolvex::ScpiBase& s) { return Text(s.ReadValue()); }, "READ?",
+                  "+1.500000E+01\n", "15", "0"},
+        QueryCase{"ReadValueNoNumber", [](Tolvex::ScpiBase& s) { return Text(s.ReadValue()); }, "READ?",
+                  "OVLD\n", "0", "0"},
+        QueryCase{"FetchWithoutFunction", [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("")); }, "FETCH?",
+                  "-2.5e-3\n", "-0.0025", "0"},
+        QueryCase{"FetchWithFunction", [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("VOLT")); },
+                  "FETCH:VOLT?", "1.25\n", "1.25", "0"},
+        QueryCase{"StatusByte", [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadStatusByte()); }, "*STB?",
+                  "+64\n", "64", "0"},
+        QueryCase{"EventStatus", [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadEventStatus()); }, "*ESR?",
+                  "32\n", "32", "0"},
+        QueryCase{"QuestionableEvent",
+                  [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadQuestionableEvent()); },
+                  "STAT:QUES:EVENt?", "512\n", "512", "0"},
+        QueryCase{"QueryTrimmed", [](Tolvex::ScpiBase& s) { return s.Query("MEAS:FREQ?"); }, "MEAS:FREQ?",
+                  "\t1.0E+06 \n", "1.0E+06", ""},
+        QueryCase{"QueryRaw", [](Tolvex::ScpiBase& s) { return s.Query("HCOP:DATA?", true); }, "HCOP:DATA?",
+                  std::string("#14\x00\x01\n\x02\n", 9), std::string("#14\x00\x01\n\x02\n", 9), ""}),
+    [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+
+TEST(ScpiBase, ReadKeepsOrTrimsTheAnswer)
+{
+    struct Case {
+        std::string answer;
+        bool raw;
+        std::string result;
+    };
+    for (const Case& c : {Case{" \t+1.0\r\n", true, " \t+1.0\r\n"}, Case{" \t+1.0\r\n", false, "+1.0"},
+                          Case{"\n", false, ""}, Case{"\n", true, "\n"}}) {
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.Script("X?", c.answer);
+        s.Write("X?");
+        EXPECT_EQ(s.Read(c.raw), c.result) << c.raw;
+    }
+    FakeScpiTransport closed;
+    closed.Script("X?", "1");
+    EXPECT_EQ(closed.Read(true), "");
+}
+
+TEST(ScpiBase, LastCommandChangesOnlyThroughAnOpenWrite)
+{
+    FakeScpiTransport s;
+    LogRecorder log(s);
+    s.SetOpen(true);
+    s.Write("*RST");
+    EXPECT_EQ(s.LastCommand(), "*RST");
+    EXPECT_EQ(log.Entries(), Lines{"> *RST\n"});
+
+    s.SetOpen(false);
+    s.Write("SYST:ERR?");
+    EXPECT_EQ(s.LastCommand(), "*RST");
+    EXPECT_EQ(s.Query("SYST:ERR?"), "");
+    EXPECT_EQ(log.Entries(), Lines{"> *RST\n"});
+    EXPECT_TRUE(log.CommandsStoredFirst());
+}
+
+TEST(ScpiBase, SettingsAreStoredValues)
+{
+    FakeScpiTransport s;
+    EXPECT_EQ(s.SelectedIndex(), 0);
+    EXPECT_TRUE(s.IsRemote());
+    EXPECT_TRUE(s.GetRemote());
+    EXPECT_FALSE(s.IsOpen());
+    EXPECT_EQ(s.Timeout(), 5000);
+    EXPECT_EQ(s.GetTimeout(), 5000);
+    EXPECT_EQ(s.TriggerSource(), 0);
+    EXPECT_EQ(s.LastCommand(), "");
+
+    s.SetSelectedIndex(3);
+    s.SetTimeout(20000);
+    s.SetRemote(false); // stored even while closed, where nothing is sent
+    s.SetTriggerSource(3);
+    EXPECT_EQ(s.SelectedIndex(), 3);
+    EXPECT_EQ(s.Timeout(), 20000);
+    EXPECT_EQ(s.GetTimeout(), 20000);
+    EXPECT_FALSE(s.IsRemote());
+    EXPECT_FALSE(s.GetRemote());
+    EXPECT_EQ(s.TriggerSource(), 3);
+    EXPECT_TRUE(s.Received().empty());
+
+    s.SetOpen(true);
+    EXPECT_TRUE(s.IsOpen());
+    s.SetOpen(false);
+    EXPECT_FALSE(s.IsOpen());
+}
+
+// ---- Events ---------------------------------------------------------------
+
+TEST(ScpiBase, EventsTellWhatWasSentAndRead)
+{
+    struct Case {
+        std::string name;
+        Outcome outcome;
+        std::string bytes;
+        std::string result;
+        Lines log;
+    };
+    const std::vector<Case> cases = {
+        {"Answer", Outcome::Answer, "Tolvex,DG1022,1,2\n", "Tolvex,DG1022,1,2",
+         {"> *IDN?\n", "< Tolvex,DG1022,1,2\n"}},
+        {"EmptyAnswer", Outcome::Answer, "", "", {"> *IDN?\n", "< "}},
+        {"Timeout", Outcome::Timeout, "", "", {"> *IDN?\n", "Timeout error"}},
+        // A serial line ends with a time-out: the text read before it still arrives.
+        {"TimeoutAfterText", Outcome::Timeout, "Tolvex,DG1022\n", "Tolvex,DG1022", {"> *IDN?\n", "Timeout error"}},
+        {"OtherError", Outcome::Error, "Tol", "Tol", {"> *IDN?\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeScpiTransport s;
+        LogRecorder log(s);
+        s.SetOpen(true);
+        s.Script("*IDN?", c.bytes, c.outcome);
+        EXPECT_EQ(s.Identify(), c.result);
+        EXPECT_EQ(log.Entries(), c.log);
+        EXPECT_TRUE(log.CommandsStoredFirst());
+    }
+
+    FakeScpiTransport silent;
+    LogRecorder log(silent);
+    silent.SetOpen(true);
+    EXPECT_EQ(silent.ReadStatusByte(), 0); // no answer scripted: the read times out
+    EXPECT_EQ(log.Entries(), (Lines{"> *STB?\n", "Timeout error"}));
+}
+
+TEST(ScpiBase, EventsOfAWorkerThreadArriveOnTheGuiThread)
+{
+    FakeScpiTransport s;
+    LogRecorder log(s);
+    s.SetOpen(true);
+    s.Script("*IDN?", "ID\n");
+    std::string answer;
+    std::thread worker([&] {
+        answer = s.Identify();
+        s.Write("SYST:ERR?"); // no answer scripted: the read times out
+        s.Read();
+    });
+    worker.join();
+    EXPECT_EQ(answer, "ID");
+    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 4; }));
+    // Each event has its own queue, so only the order within one kind is kept.
+    EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:ERR?\n"}));
+    EXPECT_EQ(log.Entries("< "), (Lines{"< ID\n"}));
+    EXPECT_EQ(log.Entries("Timeout"), (Lines{"Timeout error"}));
+    EXPECT_TRUE(log.AllOnThread(std::this_thread::get_id()));
+}
+
+TEST(ScpiBase, MeasurementEventIsDeliveredOnTheRaisingThread)
+{
+    struct Receiver {
+        void OnMeasure(Tolvex::MeasureEvent& e)
+        {
+            value = e.value;
+            thread = std::this_thread::get_id();
+        }
+        double value = 0;
+        std::thread::id thread;
+    } receiver;
+    FakeScpiTransport s;
+    s.MeasurementEvent.Connect(&receiver, &Receiver::OnMeasure);
+    std::thread::id raiser;
+    std::thread worker([&] {
+        raiser = std::this_thread::get_id();
+        s.MeasurementEvent.Raise(Tolvex::MeasureEvent(2.5));
+    });
+    worker.join();
+    EXPECT_EQ(receiver.value, 2.5);
+    EXPECT_EQ(receiver.thread, raiser);
+}
+
+// ---- Locking and re-entry -------------------------------------------------
+
+TEST(ScpiBase, QueriesFromSeveralThreadsGetTheirOwnAnswers)
+{
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.yieldInside = true;
+    s.Script("*IDN?", "IDN");
+    s.Script("SYST:ERR?", "ERR");
+    s.Script("*OPC?", "1");
+    s.Script("*SRE?", "16");
+    s.Script("READ?", "7.5");
+    std::atomic<int> wrong{0};
+    const int rounds = 300;
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (s.Identify() != "IDN")
+                ++wrong;
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (s.SystemError() != "ERR")
+                ++wrong;
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (!s.IsOperationComplete() || s.ReadValue() != 7.5)
+                ++wrong;
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i) {
+            if (s.ServiceRequestEnableRegister.Read() != 16)
+                ++wrong;
+            s.Write("*CLS"); // a plain write may come between queries, never inside one
+        }
+    });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(s.Received().size(), static_cast<std::size_t>(rounds * 6));
+}
+
+TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
+{
+    FakeScpiTransport s;
+    LogRecorder log(s);
+    s.SetOpen(true);
+    s.Script("*IDN?", "ID");
+    s.Script("*STB?", "64");
+
+    struct Nested {
+        std::string read = "unset", query = "unset", identify = "unset";
+        int statusByte = -1;
+        bool insideRead = false;
+        bool stillOpen = false;
+        Lines sentFromOtherThread;
+    } nested;
+    bool once = false;
+    s.duringRead = [&] {
+        if (once)
+            return;
+        once = true;
+        nested.insideRead = s.IsInsideOwnRead();
+        nested.read = s.Read();
+        nested.query = s.Query("*STB?");
+        nested.identify = s.Identify();
+        nested.statusByte = s.ReadStatusByte();
+        s.Write("*RST");
+        s.ServiceRequestEnableRegister.Write(1);
+        s.SetOpen(false);
+        nested.stillOpen = s.IsOpen();
+        // Another thread is not nested in this read: its plain write goes through.
+        std::thread other([&] { s.Write("SYST:BEEP"); });
+        other.join();
+    };
+    // A bare write and read: no lock is held while the read is pending.
+    s.Write("*IDN?");
+    EXPECT_EQ(s.Read(), "ID");
+    EXPECT_TRUE(nested.insideRead);
+    EXPECT_EQ(nested.read, "");
+    EXPECT_EQ(nested.query, "");
+    EXPECT_EQ(nested.identify, "");
+    EXPECT_EQ(nested.statusByte, 0);
+    EXPECT_TRUE(nested.stillOpen);
+    EXPECT_EQ(s.Received(), (Lines{"*IDN?\n", "SYST:BEEP\n"}));
+    EXPECT_EQ(s.LastCommand(), "SYST:BEEP");
+    EXPECT_FALSE(s.IsInsideOwnRead());
+
+    // Once the read has returned the connection works as before.
+    EXPECT_EQ(s.ReadStatusByte(), 64);
+    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 5; }));
+    EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:BEEP\n", "> *STB?\n"}));
+    EXPECT_EQ(log.Entries("< "), (Lines{"< ID", "< 64"}));
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// Status and enable registers over SCPI: the exact command texts and the bit
+// operations as query-then-write pairs.
+#include "tests/instrument/scpi/FakeScpiTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::FakeScpiTransport;
+using Lines = std::vector<std::string>;
+
+struct ReadOnlyCase {
+    std::string name;
+    std::function<Tolvex::ScpiReadOnlyRegister&(Tolvex::ScpiBase&)> reg;
+    std::string query;
+};
+
+class ScpiReadOnlyRegisterTest : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(ScpiReadOnlyRegisterTest, ReadSendsItsQuery)
+{
+    const ReadOnlyCase& c = GetParam();
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.Script(c.query, "+21\n");
+    EXPECT_EQ(c.reg(s).Read(), 21u);
+    EXPECT_EQ(s.Received(), Lines{c.query + "\n"});
+}
+
+#define REGISTER(member) [](Tolvex::ScpiBase& s) -> Tolvex::ScpiReadOnlyRegister& { return s.member; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ScpiReadOnlyRegisterTest,
+    ::testing::Values(ReadOnlyCase{"QuestionableCondition", REGISTER(QuestionableConditionRegister), "STAT:QUES:COND?"},
+                      ReadOnlyCase{"QuestionableEvent", REGISTER(QuestionableEventRegister), "STAT:QUES:EVENt?"},
+                      ReadOnlyCase{"AlarmCondition", REGISTER(AlarmConditionRegister), "STAT:ALARm:COND?"},
+                      ReadOnlyCase{"AlarmEvent", REGISTER(AlarmEventRegister), "STAT:ALARm:EVENt?"},
+                      ReadOnlyCase{"EventStatus", REGISTER(EventStatusRegister), "*ESR?"},
+                      ReadOnlyCase{"OperationCondition", REGISTER(OperationConditionRegister), "STAT:OPER:COND?"},
+                      ReadOnlyCase{"OperationEvent", REGISTER(OperationEventRegister), "STAT:OPER:EVENt?"},
+                      ReadOnlyCase{"StatusByte", REGISTER(StatusByteRegister), "*STB?"}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+#undef REGISTER
+
+struct EnableCase {
+    std::string name;
+    std::function<Tolvex::ScpiRegister&(Tolvex::ScpiBase&)> reg;
+    std::string header;
+};
+
+class ScpiRegisterTest : public ::testing::TestWithParam<EnableCase> {};
+
+TEST_P(ScpiRegisterTest, ReadQueriesAndWriteSetsTheHeader)
+{
+    const EnableCase& c = GetParam();
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.Script(c.header + "?", "1\n");
+    Tolvex::ScpiRegister& reg = c.reg(s);
+    EXPECT_EQ(reg.Read(), 1u);
+    reg.Write(32);
+    reg.SetBit(5); // one query, one write
+    EXPECT_EQ(s.Received(),
+              (Lines{c.header + "?\n", c.header + " 32\n", c.header + "?\n", c.header + " 33\n"}));
+}
+
+#define REGISTER(member) [](Tolvex::ScpiBase& s) -> Tolvex::ScpiRegister& { return s.member; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, ScpiRegisterTest,
+    ::testing::Values(EnableCase{"QuestionableEnable", REGISTER(QuestionableEnableRegister), "STAT:QUES:ENABLe"},
+                      EnableCase{"AlarmEnable", REGISTER(AlarmEnableRegister), "STAT:ALARm:ENABle"},
+                      EnableCase{"EventStatusEnable", REGISTER(EventStatusEnableRegister), "*ESE"},
+                      EnableCase{"OperationEnable", REGISTER(OperationEnableRegister), "STAT:OPER:ENABle"},
+                      EnableCase{"ServiceRequestEnable", REGISTER(ServiceRequestEnableRegister), "*SRE"}),
+    [](const ::testing::TestParamInfo<EnableCase>& info) { return info.param.name; });
+
+#undef REGISTER
+
+TEST(ScpiRegister, BitOperationsOnTheServiceRequestEnable)
+{
+    struct Case {
+        std::string name;
+        std::string answer; // to "*SRE?"
+        std::function<void(Tolvex::ScpiRegister&)> operation;
+        Lines sent;
+    };
+    const std::vector<Case> cases = {
+        {"WriteAllBits", "0", [](Tolvex::ScpiRegister& r) { r.Write(0xFFFFFFFFu); }, {"*SRE 4294967295\n"}},
+        {"WriteZero", "0", [](Tolvex::ScpiRegister& r) { r.Assign(0); }, {"*SRE 0\n"}},
+        {"SetBit5", "1", [](Tolvex::ScpiRegister& r) { r.SetBit(5, true); }, {"*SRE?\n", "*SRE 33\n"}},
+        {"ClearBit0", "1", [](Tolvex::ScpiRegister& r) { r.ClearBit(0); }, {"*SRE?\n", "*SRE 0\n"}},
+        {"BitModulo32", "0", [](Tolvex::ScpiRegister& r) { r.SetBit(36); }, {"*SRE?\n", "*SRE 16\n"}},
+        {"SetField", "255", [](Tolvex::ScpiRegister& r) { r.SetField(4, 2, 0); }, {"*SRE?\n", "*SRE 207\n"}},
+        {"KeepBits", "255", [](Tolvex::ScpiRegister& r) { r.KeepBits(0x41); }, {"*SRE?\n", "*SRE 65\n"}},
+        {"NoNumberReadsZero", "ERROR", [](Tolvex::ScpiRegister& r) { r.SetBit(2); }, {"*SRE?\n", "*SRE 4\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.Script("*SRE?", c.answer + "\n");
+        c.operation(s.ServiceRequestEnableRegister);
+        EXPECT_EQ(s.Received(), c.sent);
+    }
+}
+
+TEST(ScpiRegister, AnswersAsUnsigned32BitValues)
+{
+    struct Case {
+        std::string answer;
+        std::uint32_t value;
+    };
+    for (const Case& c : {Case{"+48\n", 48}, Case{"4294967295", 0xFFFFFFFFu}, Case{"2147483648", 0x80000000u},
+                          Case{"", 0}, Case{"junk", 0}, Case{"-1", 0xFFFFFFFFu}}) {
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.Script("*ESE?", c.answer);
+        s.Script("STAT:OPER:COND?", c.answer);
+        EXPECT_EQ(s.EventStatusEnableRegister.Read(), c.value) << c.answer;
+        EXPECT_EQ(s.OperationConditionRegister.Read(), c.value) << c.answer;
+    }
+}
+
+TEST(ScpiReadOnlyRegister, BitsAndFieldsOfOneQuery)
+{
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.Script("*STB?", "64\n");
+    s.Script("STAT:OPER:COND?", "48\n");
+    EXPECT_TRUE(s.StatusByteRegister.IsBitSet(6));
+    EXPECT_FALSE(s.StatusByteRegister.IsBitSet(5));
+    EXPECT_EQ(s.OperationConditionRegister.BitField(4, 2), 3u);
+    EXPECT_EQ(s.OperationConditionRegister.BitField(0, 32), 48u);
+    EXPECT_EQ(s.Received(), (Lines{"*STB?\n", "*STB?\n", "STAT:OPER:COND?\n", "STAT:OPER:COND?\n"}));
+}
+
+TEST(ScpiRegisters, ClosedConnectionReadsZeroAndSendsNothing)
+{
+    FakeScpiTransport s;
+    s.Script("*SRE?", "1");
+    s.Script("*STB?", "64");
+    EXPECT_EQ(s.ServiceRequestEnableRegister.Read(), 0u);
+    EXPECT_EQ(s.StatusByteRegister.Read(), 0u);
+    s.ServiceRequestEnableRegister.Write(32);
+    s.ServiceRequestEnableRegister.SetBit(3);
+    EXPECT_TRUE(s.Received().empty());
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The I/O thread of a session: every read handed to it is done once, on the
+// worker, and answered to the thread that asked, whether the worker was near
+// after its last read, had gone back to its wait set, or was between the
+// two; the I/O-wait notification runs on the asking thread.
+#include "tests/support/SimBenchFixture.h"
+
+#include "instrument/session/VisaIoThread.h"
+#include "instrument/session/VisaScpi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using Tolvex::VisaIoThread;
+using Visa::Answer;
+using Visa::SimBench;
+
+const std::string kInstrument = "USB0::0x1AB1::0x0588::IO1::INSTR";
+const std::string kIdentity = "ACME,IO1,SN1,1.0";
+
+std::uint32_t KernelThreadId()
+{
+    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
+
+class VisaIoThreadTest : public SimBenchTest::SimBenchFixture {
+protected:
+    void SetUp() override
+    {
+        SimBenchFixture::SetUp();
+        Bench(R"({"resources":[{"descriptor":")" + kInstrument + R"(","instrument":{"identity":")" + kIdentity +
+              R"("}}]})");
+        owner_ = std::make_unique<Tolvex::VisaScpi>();
+        ASSERT_GE(viOpenDefaultRM(&manager_), VI_SUCCESS);
+        ASSERT_GE(viOpen(manager_, kInstrument.c_str(), VI_NULL, 500, &session_), VI_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        viClose(manager_);
+        owner_.reset();
+        SimBenchFixture::TearDown();
+    }
+
+    // Writes the query and reads its answer through the thread.
+    std::string Ask(VisaIoThread& io, const std::string& query, ViStatus& status)
+    {
+        const std::string line = query + "\n";
+        ViUInt32 count = 0;
+        viWrite(session_, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &count);
+        count = 0;
+        status = io.Read(session_, buffer_.data(), static_cast<ViUInt32>(buffer_.size()), &count);
+        return std::string(reinterpret_cast<const char*>(buffer_.data()), count);
+    }
+
+    std::unique_ptr<Tolvex::VisaScpi> owner_; // whose I/O-wait notification is raised
+    ViSession manager_ = VI_NULL;
+    ViSession session_ = VI_NULL;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(256);
+};
+
+TEST_F(VisaIoThreadTest, EveryReadIsDoneOnceOnTheWorkerWhereverTheWorkerWaits)
+{
+    // Leaving at once makes the worker race each request for the way it
+    // takes; an hour keeps it near for good, and its destruction must not
+    // wait for that.
+    const std::chrono::milliseconds anHour(3600000);
+    for (const auto stayNear : {std::chrono::milliseconds(0), VisaIoThread::kStayNear, anHour}) {
+        SCOPED_TRACE("stays near " + std::to_string(stayNear.count()) + " ms");
+        SimBench::ClearJournal();
+        std::set<std::uint32_t> askers;
+        int asked = 0;
+        {
+            VisaIoThread io(owner_.get(), stayNear);
+            // Batches from this thread and from others in turn, the caller
+            // pausing now and then between requests.
+            auto batch = [&](int n) {
+                askers.insert(KernelThreadId());
+                for (int i = 0; i < n; ++i) {
+                    ViStatus status = VI_ERROR_SYSTEM_ERROR;
+                    EXPECT_EQ(kIdentity + "\n", Ask(io, "*IDN?", status)) << i;
+                    EXPECT_EQ(VI_SUCCESS, status) << i;
+                    if (i % 7 == 0)
+                        std::this_thread::yield();
+                }
+                asked += n;
+            };
+            for (int round = 0; round < 4; ++round) {
+                batch(60);
+                std::thread other(batch, 40);
+                other.join();
+            }
+        }
+        const auto reads = SimBench::Journal("viRead");
+        ASSERT_EQ(static_cast<std::size_t>(asked), reads.size());
+        std::set<std::uint32_t> readers;
+        for (const auto& entry : reads)
+            readers.insert(entry.thread);
+        EXPECT_EQ(1u, readers.size());
+        EXPECT_EQ(0u, askers.count(*readers.begin()));
+    }
+}
+
+TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
+{
+    viSetAttribute(session_, VI_ATTR_TMO_VALUE, 1000000); // 1 s at the test's time scale
+    ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Text("late").Delayed(50000)));
+    VisaIoThread io(owner_.get());
+    std::vector<std::uint32_t> notified;
+    struct Listener {
+        std::vector<std::uint32_t>* notified;
+        void OnIoWait(Sylvarn::NotifyEvent&) { notified->push_back(KernelThreadId()); }
+    } listener{&notified};
+    owner_->IoWaitEvent.Connect(&listener, &Listener::OnIoWait);
+
+    ViStatus status = VI_ERROR_SYSTEM_ERROR;
+    // Twice: the first request wakes the worker in its wait set, the second
+    // finds it near.
+    for (int i = 0; i < 2; ++i) {
+        notified.clear();
+        EXPECT_EQ("late\n", Ask(io, "SLOW?", status));
+        EXPECT_EQ(VI_SUCCESS, status);
+        ASSERT_FALSE(notified.empty());
+        EXPECT_EQ(std::vector<std::uint32_t>(notified.size(), KernelThreadId()), notified);
+    }
+    owner_->IoWaitEvent.Disconnect();
+}
+
+} // namespace
