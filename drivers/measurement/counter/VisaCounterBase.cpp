@@ -1,0 +1,7 @@
+#include "drivers/measurement/counter/VisaCounterBase.h"
+
+namespace Tolvex {
+
+VisaCounterBase::~VisaCounterBase() = default;
+
+} // namespace Tolvex

@@ -1,0 +1,7 @@
+#include "drivers/measurement/delayline/VisaDelayLineBase.h"
+
+namespace Tolvex {
+
+VisaDelayLineBase::~VisaDelayLineBase() = default;
+
+} // namespace Tolvex
