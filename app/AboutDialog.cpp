@@ -34,7 +34,7 @@ QString FindReadMe()
 } // namespace
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent), ui(new Ui_AboutDialog)
+    : QDialog(parent), ui(std::make_unique<Ui_AboutDialog>())
 {
     (void)logoResourceRegistered;
     ui->setupUi(this);
@@ -50,7 +50,4 @@ AboutDialog::AboutDialog(QWidget* parent)
     }
 }
 
-AboutDialog::~AboutDialog()
-{
-    delete ui;
-}
+AboutDialog::~AboutDialog() = default;

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class Ui_AboutDialog;
 
 class AboutDialog : public QDialog {
@@ -16,5 +18,5 @@ public:
     AboutDialog& operator=(const AboutDialog&) = delete;
 
 private:
-    Ui_AboutDialog* ui;
+    std::unique_ptr<Ui_AboutDialog> ui;
 };

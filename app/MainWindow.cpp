@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/GuardedCall.h"
 #include "app/ScreenCaptureDialog.h"
 #include "app/VisaDiscoveryDialog.h"
 #include "app/WholeTitleStyle.h"
@@ -96,68 +97,62 @@ private:
     bool dismissed = false;
 };
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+template <class Body>
+void MainWindow::guarded(Body body)
 {
-    try {
-        ui = new Ui_MainWindow;
-        ui->setupUi(this);
-        // Owned by the window; the group boxes are its children.
-        auto* titleStyle = new WholeTitleStyle;
-        titleStyle->setParent(this);
-        for (QGroupBox* group : findChildren<QGroupBox*>())
-            group->setStyle(titleStyle);
-        deviceModel = new QStandardItemModel;
+    RunGuarded(body, [this](const char* what) { reportError(what); });
+}
 
-        FindQuery query(settings.mask & FindQuery::AllInterfaces, settings.host);
-        discoveryDialog = new VisaDiscoveryDialog(this, query);
-        discoveryDialog->DiscoveryRequestEvent.Connect(this, &MainWindow::startDiscovery);
+template <class Body, class Recover>
+void MainWindow::guarded(Body body, Recover recover)
+{
+    RunGuarded(body, [this](const char* what) { reportError(what); }, recover);
+}
 
-        setWindowTitle(QStringLiteral("Visa Orlisk"));
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui_MainWindow>())
+{
+    ui->setupUi(this);
+    // Owned by the window; the group boxes are its children.
+    auto* titleStyle = new WholeTitleStyle;
+    titleStyle->setParent(this);
+    for (QGroupBox* group : findChildren<QGroupBox*>())
+        group->setStyle(titleStyle);
+    deviceModel = std::make_unique<QStandardItemModel>();
 
-        Tolvex::BusMaskChangeEvent first(query);
-        startDiscovery(first);
-    } catch (...) {
-        if (discoveryDialog != nullptr)
-            discoveryDialog->DiscoveryRequestEvent.Disconnect();
-        delete instrument;
-        delete ui;
-        delete deviceModel;
-        delete discoveryDialog;
-        throw;
-    }
+    FindQuery query(settings.mask & FindQuery::AllInterfaces, settings.host);
+    // Owned by the window.
+    discoveryDialog = new VisaDiscoveryDialog(this, query);
+    discoveryDialog->DiscoveryRequestEvent.Connect(this, &MainWindow::startDiscovery);
+
+    setWindowTitle(QStringLiteral("Visa Orlisk"));
+
+    Tolvex::BusMaskChangeEvent first(query);
+    startDiscovery(first);
 }
 
 MainWindow::~MainWindow()
 {
     discoveryDialog->DiscoveryRequestEvent.Disconnect();
-    delete instrument;
-    instrument = nullptr;
-    delete ui;
-    ui = nullptr;
-    delete deviceModel;
-    deviceModel = nullptr;
-    delete discoveryDialog;
-    discoveryDialog = nullptr;
 }
 
 Tolvex::VisaScpi* MainWindow::session()
 {
-    return instrument != nullptr ? &instrument->Scanner() : nullptr;
+    return instrument ? &instrument->Scanner() : nullptr;
 }
 
 // --- discovery
 
 void MainWindow::startDiscovery(Tolvex::BusMaskChangeEvent& request)
 {
-    try {
+    guarded([&] {
         // The expression first: a request it refuses changes nothing.
         const std::string expression = request.query.Expression();
         settings.mask = request.query.mask;
         settings.host = request.query.host;
 
-        delete instrument;
-        instrument = nullptr;
-        instrument = new Tolvex::VisaInstrument;
+        // The old session goes before the new one scans.
+        instrument.reset();
+        instrument = std::make_unique<Tolvex::VisaInstrument>();
         instrument->ResourceFoundEvent.Connect(this, &MainWindow::onInstrumentDiscovered);
         instrument->ScanCompletionEvent.Connect(this, &MainWindow::onDiscoveryCompleted);
         instrument->Scanner().ReadTimeoutEvent.Connect(this, &MainWindow::onTimeout);
@@ -170,34 +165,24 @@ void MainWindow::startDiscovery(Tolvex::BusMaskChangeEvent& request)
         ui->InstrumentsFrame->setEnabled(false);
         ui->ControlFrame->setEnabled(false);
         instrument->Rescan(expression);
-    } catch (const std::exception& error) {
-        reportError(error.what());
+    }, [this](const char* what) {
         ui->InstrumentsFrame->setEnabled(true);
         ui->ControlFrame->setEnabled(true);
-        setStatus(std::string("Error: ") + error.what());
-    } catch (...) {
-        reportError(nullptr);
-        ui->InstrumentsFrame->setEnabled(true);
-        ui->ControlFrame->setEnabled(true);
-        setStatus("Error: unknown exception");
-    }
+        setStatus(what != nullptr ? std::string("Error: ") + what : std::string("Error: unknown exception"));
+    });
 }
 
 void MainWindow::onInstrumentDiscovered(Tolvex::InstrumentDiscoveryEvent& event)
 {
-    try {
+    guarded([&] {
         setStatus("Device " + event.record.ToString() + " discovered");
         refreshDeviceTree();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::onDiscoveryCompleted(Tolvex::ProcessCompletionEvent&)
 {
-    try {
+    guarded([&] {
         ui->InstrumentsFrame->setEnabled(true);
         ui->ControlFrame->setEnabled(true);
         Tolvex::VisaScpi* scpi = session();
@@ -208,11 +193,7 @@ void MainWindow::onDiscoveryCompleted(Tolvex::ProcessCompletionEvent&)
             selectDevice(0);
         }
         refreshDeviceTree();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::selectDevice(int index)
@@ -252,7 +233,7 @@ void MainWindow::refreshDeviceTree()
         for (QStandardItem* row : rows)
             deviceModel->appendRow(row);
     }
-    ui->InstrumentTree->setModel(deviceModel);
+    ui->InstrumentTree->setModel(deviceModel.get());
     ui->InstrumentTree->show();
 }
 
@@ -363,46 +344,30 @@ std::string MainWindow::closingStatus()
 
 void MainWindow::onCommandText(Tolvex::ProcessStatusEvent& event)
 {
-    try {
+    guarded([&] {
         writeColouredLine(event.text, Qt::darkCyan);
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::onResponseText(Tolvex::ProcessStatusEvent& event)
 {
-    try {
+    guarded([&] {
         writeColouredLine(event.text, Qt::blue);
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::onTimeout(Sylvarn::NotifyEvent&)
 {
-    try {
+    guarded([&] {
         writeLogLine(QStringLiteral("Timeout error"));
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::processPendingEvents(Sylvarn::NotifyEvent&)
 {
-    try {
+    guarded([&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 // --- command actions
@@ -410,7 +375,7 @@ void MainWindow::processPendingEvents(Sylvarn::NotifyEvent&)
 template <class Operation>
 void MainWindow::runCommand(Operation operation)
 {
-    try {
+    guarded([&] {
         setStatus("Processing command...");
         ui->CommandsGroupBox->setEnabled(false);
         // A click in the tree, Discover or Render during a pending read would
@@ -422,11 +387,7 @@ void MainWindow::runCommand(Operation operation)
         ui->CommandsGroupBox->setEnabled(true);
         setStatus(closingStatus());
         guard.Dismiss();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::on_CommandButton_clicked()
@@ -502,47 +463,35 @@ void MainWindow::on_RenderButton_clicked()
 
 void MainWindow::on_ClearButton_clicked()
 {
-    try {
+    guarded([&] {
         if (Tolvex::VisaScpi* scpi = session())
             scpi->Clear();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 // --- the rest of the panel
 
 void MainWindow::on_DiscoverButton_clicked()
 {
-    try {
+    guarded([&] {
         // The dialog's rescan must probe the instruments again, not copy
         // the last list.
-        if (instrument != nullptr)
+        if (instrument)
             instrument->ClearCache();
         else
             Tolvex::VisaScpi::ClearCache();
         discoveryDialog->execute();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::on_InstrumentTree_clicked(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    try {
+    guarded([&] {
         const QModelIndex parent = index.parent();
         selectDevice(parent.isValid() ? parent.row() : index.row());
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::on_tabWidget_currentChanged(int index)
@@ -553,15 +502,11 @@ void MainWindow::on_tabWidget_currentChanged(int index)
 
 void MainWindow::on_actionAbout_triggered()
 {
-    try {
+    guarded([&] {
         auto* about = new AboutDialog(this);
         about->setWindowFlags(Qt::Tool);
         about->show();
-    } catch (const std::exception& error) {
-        reportError(error.what());
-    } catch (...) {
-        reportError(nullptr);
-    }
+    });
 }
 
 void MainWindow::on_actionExit_triggered()

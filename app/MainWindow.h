@@ -20,6 +20,7 @@
 #include <QModelIndex>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class QStandardItem;
@@ -86,16 +87,26 @@ private:
     void writeLogLine(const QString& text);
     void writeLogLine(const QString& text, const QColor& colour);
     void writeColouredLine(const std::string& text, const QColor& colour);
+    // Runs the body of a slot or an event callback; an exception it throws
+    // is written to the log and goes no further. recover runs after the
+    // report, with the exception's text (null: no std::exception).
+    template <class Body>
+    void guarded(Body body);
+    template <class Body, class Recover>
+    void guarded(Body body, Recover recover);
     // For an exception caught at the edge of a slot or an event callback.
     void reportError(const char* what);
     // "ok" when the session is open, otherwise the text that says it is not.
     std::string closingStatus();
 
     ApplicationSettings settings;
-    Ui_MainWindow* ui = nullptr;
-    Tolvex::VisaInstrument* instrument = nullptr;
+    // Destroyed in the reverse order: the instrument (its scan thread is
+    // joined) before the model and the form its events reach.
+    std::unique_ptr<Ui_MainWindow> ui;
+    std::unique_ptr<QStandardItemModel> deviceModel;
+    std::unique_ptr<Tolvex::VisaInstrument> instrument;
+    // Owned by the window, its parent.
     VisaDiscoveryDialog* discoveryDialog = nullptr;
-    QStandardItemModel* deviceModel = nullptr;
     // The log's current colour: none (the view's style-sheet gray) until the
     // first command or answer line, black after it.
     QColor logColour;

@@ -64,6 +64,9 @@ void ScreenCaptureDialog::ShowCapture(const std::string& bytes)
     QImage decoded;
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return; // more than any image reader takes
+    // A reader would show the first part of a cut-off file as the picture.
+    if (!Tolvex::VisaRender::IsWholeImage(bytes))
+        return;
     if (!decoded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
         return;
     // Instruments with tall captures put the screen at the top and a key

@@ -34,7 +34,8 @@ protected:
     explicit ScreenCaptureDialog(QWidget* parent);
 
     // Shows the bytes of a capture: empty means the device has no capture;
-    // bytes that don't decode as an image leave the dialog as it is.
+    // bytes that don't decode as an image, or hold an image file cut short,
+    // leave the dialog as it is.
     void ShowCapture(const std::string& bytes);
 
     // Asks for the file to save to; empty when the user cancels.

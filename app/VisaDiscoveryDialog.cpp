@@ -16,7 +16,7 @@ constexpr int interfaceBitCount = 6;
 } // namespace
 
 VisaDiscoveryDialog::VisaDiscoveryDialog(QWidget* parent, const FindQuery& options)
-    : QDialog(parent), ui(new Ui_VisaDiscoveryDialog), query(options)
+    : QDialog(parent), ui(std::make_unique<Ui_VisaDiscoveryDialog>()), query(options)
 {
     ui->setupUi(this);
     ui->BusList->clear();
@@ -24,10 +24,7 @@ VisaDiscoveryDialog::VisaDiscoveryDialog(QWidget* parent, const FindQuery& optio
         ui->BusList->addItem(QString::fromStdString(query.interfaceNames.Line(i)));
 }
 
-VisaDiscoveryDialog::~VisaDiscoveryDialog()
-{
-    delete ui;
-}
+VisaDiscoveryDialog::~VisaDiscoveryDialog() = default;
 
 int VisaDiscoveryDialog::execute()
 {

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <memory>
 
 class QListWidget;
 class Ui_VisaDiscoveryDialog;
@@ -43,6 +44,6 @@ private:
     static int readBusMask(const QListWidget* list, std::uint32_t& mask);
     static void writeBusMask(QListWidget* list, std::uint32_t mask);
 
-    Ui_VisaDiscoveryDialog* ui;
+    std::unique_ptr<Ui_VisaDiscoveryDialog> ui;
     FindQuery query;
 };

@@ -3,10 +3,9 @@
 // including keys that no setting binds.
 #pragma once
 
+#include "settings/FileSaver.h"
 #include "settings/IniFile.h"
-#include "settings/IniSettingsStore.h"
 
-#include <memory>
 #include <string>
 
 namespace Tolvex {
@@ -14,31 +13,18 @@ namespace Tolvex {
 // "Settings.ini", the application's settings file.
 std::string DefaultSettingsFileName();
 
-class IniSaver : public IniSettingsStore {
-public:
-    // useExecutableDirectory: the file lies in the executable's directory;
-    // otherwise the name is used as it is (relative to the working directory).
-    IniSaver(const std::string& fileName, bool useExecutableDirectory, bool saveOnDestroy);
-    ~IniSaver() override;
+extern template class FileSaver<IniFile>;
 
-    void Load();
-    void Save();
+class IniSaver : public FileSaver<IniFile> {
+public:
+    using FileSaver::FileSaver;
+
     // Saves, then writes the same content to another path; true when written.
     bool SaveTo(const std::string& path);
     // Merges the file at path into the content, then loads every setting
     // (also when the file can't be opened). True when the file was read to
     // its end.
     bool LoadFrom(const std::string& path);
-
-    IniFile& File() { return *file_; }
-    // The executable's directory, ending with the separator.
-    const std::string& Directory() const { return directory_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::unique_ptr<IniFile> file_;
-    std::string directory_;
-    std::string name_;
 };
 
 } // namespace Tolvex

@@ -1,7 +1,5 @@
 #include "settings/JsonSaver.h"
 
-#include "foundation/files/CommandLineArguments.h"
-
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Parser.h>
@@ -17,12 +15,6 @@ namespace {
 // Array indexes in a path come from outside (a request text); a bound keeps
 // a mistyped index from padding an array with millions of nulls.
 constexpr std::size_t kMaxArrayIndex = 65535;
-
-std::string executableDirectory()
-{
-    FilePath path = GetExecutablePath();
-    return GetParentDirectory(path);
-}
 
 std::vector<std::string> splitAtDots(const std::string& path)
 {
@@ -142,38 +134,15 @@ std::string asText(const Poco::Dynamic::Var& value)
 
 } // namespace
 
-JsonSaver::JsonSaver(const std::string& fileName, bool useExecutableDirectory, bool saveOnDestroy)
-    : directory_(executableDirectory()), name_(fileName)
-{
-    const std::string path = useExecutableDirectory ? directory_ + name_ : name_;
-    file_.reset(new JsonFile(path, false, IniProtocol::DefaultMaxLineLength, saveOnDestroy));
-}
-
-JsonSaver::~JsonSaver()
-{
-    file_.reset(); // writes the file first when it was made with save-on-destroy
-}
-
-void JsonSaver::Load()
-{
-    LoadAll(*file_);
-}
-
-void JsonSaver::Save()
-{
-    SaveAll(*file_);
-    file_->Save();
-}
-
 std::string JsonSaver::GetValue(const std::string& path)
 {
     if (path == ".") {
         std::ostringstream out;
-        file_->Configuration().save(out, 2);
+        File().Configuration().save(out, 2);
         return out.str();
     }
     std::string lastName;
-    const Poco::JSON::Object::Ptr parent = resolveParent(file_->Document(), path, lastName);
+    const Poco::JSON::Object::Ptr parent = resolveParent(File().Document(), path, lastName);
     return asText(parent->get(lastName));
 }
 
@@ -190,11 +159,11 @@ void JsonSaver::SetNameValue(const std::string& request)
         Poco::JSON::Parser documentParser;
         const Poco::Dynamic::Var document = documentParser.parse(value);
         if (document.type() == typeid(Poco::JSON::Object::Ptr))
-            file_->ReplaceDocument(document.extract<Poco::JSON::Object::Ptr>());
+            File().ReplaceDocument(document.extract<Poco::JSON::Object::Ptr>());
         return;
     }
     std::string lastName;
-    Poco::JSON::Object::Ptr parent = resolveParent(file_->Document(), name, lastName);
+    Poco::JSON::Object::Ptr parent = resolveParent(File().Document(), name, lastName);
     parent->set(lastName, value);
 }
 

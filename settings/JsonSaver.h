@@ -2,21 +2,18 @@
 // name/value access to single values of its document by key path.
 #pragma once
 
-#include "settings/IniSettingsStore.h"
+#include "settings/FileSaver.h"
 #include "settings/JsonFile.h"
 
-#include <memory>
 #include <string>
 
 namespace Tolvex {
 
-class JsonSaver : public IniSettingsStore {
-public:
-    JsonSaver(const std::string& fileName, bool useExecutableDirectory, bool saveOnDestroy);
-    ~JsonSaver() override;
+extern template class FileSaver<JsonFile>;
 
-    void Load();
-    void Save();
+class JsonSaver : public FileSaver<JsonFile> {
+public:
+    using FileSaver::FileSaver;
 
     // The value at a key path as text: empty when absent, a string's own
     // text, the JSON text of anything else. "." gives the whole document.
@@ -29,15 +26,6 @@ public:
     // whole document when the value parses to an object. An empty name or
     // value changes nothing. Parser and path errors propagate.
     void SetNameValue(const std::string& request);
-
-    JsonFile& File() { return *file_; }
-    const std::string& Directory() const { return directory_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    std::unique_ptr<JsonFile> file_;
-    std::string directory_;
-    std::string name_;
 };
 
 } // namespace Tolvex

@@ -1,7 +1,6 @@
 #include "foundation/diagnostics/Trace.h"
 
 #include "foundation/files/CommandLineArguments.h"
-#include "foundation/files/FilePath.h"
 #include "platform/os/Os.h"
 
 #include <Poco/AutoPtr.h>
@@ -47,9 +46,7 @@ std::string TraceLogFilePath(const std::string& directory)
 
 void OpenTraceLogFile()
 {
-    FilePath executable = GetExecutablePath();
-    const std::string directory = GetParentDirectory(executable);
-    Poco::AutoPtr<Poco::FileChannel> channel(new Poco::FileChannel(TraceLogFilePath(directory)));
+    Poco::AutoPtr<Poco::FileChannel> channel(new Poco::FileChannel(TraceLogFilePath(ExecutableDirectory())));
     Poco::Logger::root().setChannel(channel);
 }
 

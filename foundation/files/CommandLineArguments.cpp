@@ -85,4 +85,10 @@ std::string GetExecutableFileName(const FilePath& path)
     return path.FileName();
 }
 
+std::string ExecutableDirectory()
+{
+    FilePath path = GetExecutablePath();
+    return GetParentDirectory(path);
+}
+
 } // namespace Tolvex

@@ -56,4 +56,8 @@ std::string ResolveExecutablePath(const std::string& firstArgument);
 std::string GetParentDirectory(FilePath& path);
 std::string GetExecutableFileName(const FilePath& path);
 
+// The directory of the executable's path, ending with the separator: where
+// the program keeps the files that belong beside it.
+std::string ExecutableDirectory();
+
 } // namespace Tolvex

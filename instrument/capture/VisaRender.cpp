@@ -8,16 +8,27 @@
 
 namespace Tolvex {
 
-VisaRender::VisaRender()
+namespace {
+
+// What a model is sent to hand over its screen as a block: the setup lines,
+// the query the image answers, and the clean-up lines sent whatever the
+// answer was. Every text is sent as it stands, blanks and letter case
+// included.
+struct ImageRecipe {
+    std::vector<std::string> setup;
+    std::string query;
+    std::vector<std::string> cleanup;
+};
+
+struct ImageFamily {
+    std::vector<const char*> models;
+    ImageRecipe recipe;
+};
+
+const std::vector<ImageFamily>& ImageFamilies()
 {
-    using Procedure = std::string (VisaRender::*)();
-    struct Family {
-        Procedure procedure;
-        std::vector<const char*> models;
-    };
-    const std::vector<Family> families = {
-        {&VisaRender::CaptureStopAndDisplayPng,
-         {"DSOS604A",    "DSO-X 2002A", "DSO-X 2004A", "DSO-X 2012A", "DSO-X 2014A", "DSO-X 2022A",
+    static const std::vector<ImageFamily> families = {
+        {{"DSOS604A",    "DSO-X 2002A", "DSO-X 2004A", "DSO-X 2012A", "DSO-X 2014A", "DSO-X 2022A",
           "DSO-X 2024A", "MSO-X 2002A", "MSO-X 2004A", "MSO-X 2012A", "MSO-X 2014A", "MSO-X 2022A",
           "MSO-X 2024A", "DSO-X 3012A", "DSO-X 3014A", "DSO-X 3022A", "DSO-X 3024A", "DSO-X 3032A",
           "DSO-X 3044A", "DSO-X 3052A", "DSO-X 3054A", "DSO-X 3102A", "DSO-X 3104A", "MSO-X 3012A",
@@ -25,46 +36,77 @@ VisaRender::VisaRender()
           "MSO-X 3054A", "MSO-X 3102A", "MSO-X 3104A", "DSO-X 4022A", "DSO-X 4024A", "DSO-X 4032A",
           "DSO-X 4034A", "DSO-X 4052A", "DSO-X 4054A", "DSO-X 4104A", "DSO-X 4154A", "MSO-X 4022A",
           "MSO-X 4024A", "MSO-X 4032A", "MSO-X 4034A", "MSO-X 4052A", "MSO-X 4054A", "MSO-X 4104A",
-          "MSO-X 4154A", "DSO-X 6002A", "DSO-X 6004A", "MSO-X 6002A", "MSO-X 6004A"}},
-        {&VisaRender::CaptureDs1000Z, {"MSO1104Z", "DS1054Z", "DS1104Z"}},
-        {&VisaRender::CaptureHardcopyRead, {"DPO2014", "MSO1014", "MSO4104"}},
-        {&VisaRender::CaptureTransferBmp, {"E5071C"}},
-        {&VisaRender::CaptureStoredPng,
-         {"N9912A", "N9913A", "N9914A", "N9915A", "N9916A", "N9917A", "N9918A", "N9923A", "N9925A",
-          "N9926A", "N9927A", "N9928A", "N9935A", "N9936A", "N9937A", "N9938A", "N9960A", "N9961A"}},
-        // One model text, slashes included.
-        {&VisaRender::CaptureStoredJpeg, {"MS2036A/25/27/10/15"}},
-        {&VisaRender::CaptureDisplayToBmpFile, {"N5171B"}},
-        {&VisaRender::CaptureHardcopyBmp, {"SMA100B"}},
-        {&VisaRender::CaptureViaPcl, {"53310A"}},
-        {&VisaRender::CaptureFullScreenGif,
-         {"E4440A", "E4443A", "E4445A", "E4447A", "E4448A", "E4401B", "E4402B", "E4404B", "E4405B",
-          "E4407B", "N9010A", "N9320B", "N9000A"}},
-        {&VisaRender::CapturePrivateSnapshot, {"DSA815"}},
-        {&VisaRender::CapturePrintFilePng, {"FSWP-26"}},
-        {&VisaRender::CaptureScreenDumpBmp, {"34401A", "34461A", "34465A", "34470A"}},
-        {&VisaRender::CaptureScreenDumpPng, {"B2962A", "B2902A"}},
-        {&VisaRender::CaptureSystemPrintBmp, {"DP832A", "DP832", "DP831A", "DP831"}},
-        {&VisaRender::CaptureDisplayData, {"DG1022Z", "DG1032Z", "DG1062Z"}},
-        {&VisaRender::CaptureScreenDump, {"DG4062", "DG4102", "DG4162", "DG4202"}},
-        {&VisaRender::CaptureScreenDumpDataPng,
-         {"DG811", "DG812", "DG821", "DG822", "DG831", "DG832", "DG952", "DG972", "DG992"}},
-        {&VisaRender::CaptureScreenDumpScdp,
-         {"SDG830", "SDG810", "SDG805", "SDG1062X", "SDG1032X", "SDG2122X", "SDG2082X", "SDG2042X",
-          "SDG5162", "SDG5122", "SDG5082", "SDG6022X", "SDG6032X", "SDG6052X"}},
-        {&VisaRender::CaptureAfg3252, {"AFG3252"}},
-        {&VisaRender::CaptureScreenDumpPngWaited,
-         {"33509B", "33510B", "33511B", "33512B", "33519B", "33520B", "33521B", "33522B", "33611A",
-          "33612A", "33621A", "33622A"}},
-        {&VisaRender::CaptureScreenDumpPngWaitedRooted, {"53230A"}},
-        {&VisaRender::CaptureNothing, {"U2004A"}},
-        {&VisaRender::CaptureProjectionWindow, {"DL3021A"}},
+          "MSO-X 4154A", "DSO-X 6002A", "DSO-X 6004A", "MSO-X 6002A", "MSO-X 6004A",
+          // Scopes of another family that take the same sequence.
+          "MSO1104Z",    "DS1054Z",     "DS1104Z"},
+         {{":STOP; *WAI"}, ":DISP:DATA? PNG", {}}},
+        {{"E5071C"}, {{":MMEM:STOR:IMAG 'R:\\SCREENSHOT.BMP'"}, ":MMEM:TRAN? 'R:\\SCREENSHOT.BMP'", {}}},
+        {{"N9912A", "N9913A", "N9914A", "N9915A", "N9916A", "N9917A", "N9918A", "N9923A", "N9925A",
+          "N9926A", "N9927A", "N9928A", "N9935A", "N9936A", "N9937A", "N9938A", "N9960A", "N9961A"},
+         {{"MMEM:STOR:IMAG 'my.png'"}, "MMEM:DATA? 'my.png'", {"MMEM:DEL 'my.png'"}}},
+        // One model text, slashes included. The trailing blank of the store
+        // command is what these instruments are sent.
+        {{"MS2036A/25/27/10/15"},
+         {{":MMEM:MSIS INT", ":MMEM:STOR:JPEG 'SCREENSHOT.JPG' "}, ":MMEM:DATA? 'SCREENSHOT.JPG'", {}}},
+        {{"N5171B"}, {{}, ":DISP:CAPT; :MEM:DATA? 'DISPLAY.BMP'", {}}},
+        {{"SMA100B"}, {{":HCOPy:DEVice:LANGuage BMP", ":HCOPy:REGion ALL"}, ":HCOPy:DATA?", {}}},
+        {{"E4440A", "E4443A", "E4445A", "E4447A", "E4448A", "E4401B", "E4402B", "E4404B", "E4405B",
+          "E4407B", "N9010A", "N9320B", "N9000A"},
+         {{"DISP:FSCR ON; *WAI", ":MMEM:STOR:SCR 'R:SCREEN.GIF'"},
+          ":MMEM:DATA? 'R:SCREEN.GIF'",
+          {":MMEM:DEL 'R:SCREEN.GIF'", "DISP:FSCR OFF;*WAI"}}},
+        {{"DSA815"}, {{}, ":PRIV:SNAP? BMP", {}}},
+        {{"FSWP-26"},
+         {{":HCOP:DEV:LANG1 PNG; *WAI", ":MMEM:NAME 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'; *WAI", ":HCOP:IMM1; *WAI"},
+          ":MMEM:DATA? 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'",
+          {}}},
+        {{"34401A", "34461A", "34465A", "34470A"}, {{":HCOP:SDUM:DATA:FORM BMP"}, ":HCOPy:SDUMp:DATA?", {}}},
+        {{"B2962A", "B2902A"}, {{":HCOP:SDUM:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?", {}}},
+        {{"DP832A", "DP832", "DP831A", "DP831"}, {{}, ":SYST:PRINT? BMP", {}}},
+        {{"DG1022Z", "DG1032Z", "DG1062Z", "AFG3252"}, {{}, ":DISP:DATA?", {}}},
+        {{"DG4062", "DG4102", "DG4162", "DG4202"}, {{}, ":HCOP:SDUM:DATA?", {}}},
+        {{"DG811", "DG812", "DG821", "DG822", "DG831", "DG832", "DG952", "DG972", "DG992"},
+         {{":HCOP:SDUM:DATA:FORM PNG"}, ":HCOPy:SDUMp:DATA?", {}}},
+        {{"SDG830", "SDG810", "SDG805", "SDG1062X", "SDG1032X", "SDG2122X", "SDG2082X", "SDG2042X", "SDG5162",
+          "SDG5122", "SDG5082", "SDG6022X", "SDG6032X", "SDG6052X"},
+         {{}, "SCDP", {}}},
+        // The query without the leading colon, as these are sent it.
+        {{"33509B", "33510B", "33511B", "33512B", "33519B", "33520B", "33521B", "33522B", "33611A", "33612A",
+          "33621A", "33622A"},
+         {{":HCOP:SDUM:DATA:FORM PNG; *WAI"}, "HCOP:SDUM:DATA?", {}}},
+        {{"53230A"}, {{":HCOP:SDUM:DATA:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?", {}}},
+        {{"DL3021A"}, {{}, ":PROJ:WND:DATA?", {}}},
     };
-    for (const Family& family : families) {
-        for (const char* model : family.models) {
-            const Procedure procedure = family.procedure;
+    return families;
+}
+
+} // namespace
+
+VisaRender::VisaRender()
+{
+    for (const ImageFamily& family : ImageFamilies()) {
+        const ImageRecipe* recipe = &family.recipe;
+        for (const char* model : family.models)
+            procedures_.emplace(model, [this, recipe] {
+                return QueryImage(recipe->setup, recipe->query, recipe->cleanup);
+            });
+    }
+
+    // The procedures that are no query of an image.
+    using Procedure = std::string (VisaRender::*)();
+    struct Family {
+        Procedure procedure;
+        std::vector<const char*> models;
+    };
+    const Family others[] = {
+        {&VisaRender::CaptureHardcopyRead, {"DPO2014", "MSO1014", "MSO4104"}},
+        {&VisaRender::CaptureViaPcl, {"53310A"}},
+        {&VisaRender::CaptureNothing, {"U2004A"}},
+    };
+    for (const Family& family : others) {
+        const Procedure procedure = family.procedure;
+        for (const char* model : family.models)
             procedures_.emplace(model, [this, procedure] { return (this->*procedure)(); });
-        }
     }
 }
 
@@ -143,16 +185,6 @@ std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const 
     return image;
 }
 
-std::string VisaRender::CaptureStopAndDisplayPng()
-{
-    return QueryImage({":STOP; *WAI"}, ":DISP:DATA? PNG");
-}
-
-std::string VisaRender::CaptureDs1000Z()
-{
-    return CaptureStopAndDisplayPng();
-}
-
 std::string VisaRender::CaptureHardcopyRead()
 {
     // These answer the hard copy on the next read, without a query.
@@ -164,32 +196,6 @@ std::string VisaRender::CaptureHardcopyRead()
     return image;
 }
 
-std::string VisaRender::CaptureTransferBmp()
-{
-    return QueryImage({":MMEM:STOR:IMAG 'R:\\SCREENSHOT.BMP'"}, ":MMEM:TRAN? 'R:\\SCREENSHOT.BMP'");
-}
-
-std::string VisaRender::CaptureStoredPng()
-{
-    return QueryImage({"MMEM:STOR:IMAG 'my.png'"}, "MMEM:DATA? 'my.png'", {"MMEM:DEL 'my.png'"});
-}
-
-std::string VisaRender::CaptureStoredJpeg()
-{
-    // The trailing blank of the store command is what these instruments are sent.
-    return QueryImage({":MMEM:MSIS INT", ":MMEM:STOR:JPEG 'SCREENSHOT.JPG' "}, ":MMEM:DATA? 'SCREENSHOT.JPG'");
-}
-
-std::string VisaRender::CaptureDisplayToBmpFile()
-{
-    return QueryImage({}, ":DISP:CAPT; :MEM:DATA? 'DISPLAY.BMP'");
-}
-
-std::string VisaRender::CaptureHardcopyBmp()
-{
-    return QueryImage({":HCOPy:DEVice:LANGuage BMP", ":HCOPy:REGion ALL"}, ":HCOPy:DATA?");
-}
-
 std::string VisaRender::CaptureViaPcl()
 {
     const std::string printerOutput = session_->Query("SYST:PRIN?", true);
@@ -198,83 +204,10 @@ std::string VisaRender::CaptureViaPcl()
     return converter_.Convert(printerOutput);
 }
 
-std::string VisaRender::CaptureFullScreenGif()
-{
-    return QueryImage({"DISP:FSCR ON; *WAI", ":MMEM:STOR:SCR 'R:SCREEN.GIF'"}, ":MMEM:DATA? 'R:SCREEN.GIF'",
-                      {":MMEM:DEL 'R:SCREEN.GIF'", "DISP:FSCR OFF;*WAI"});
-}
-
-std::string VisaRender::CapturePrivateSnapshot()
-{
-    return QueryImage({}, ":PRIV:SNAP? BMP");
-}
-
-std::string VisaRender::CapturePrintFilePng()
-{
-    return QueryImage({":HCOP:DEV:LANG1 PNG; *WAI", ":MMEM:NAME 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'; *WAI",
-                       ":HCOP:IMM1; *WAI"},
-                      ":MMEM:DATA? 'C:\\R_S\\INSTR\\USER\\PRINT1.PNG'");
-}
-
-std::string VisaRender::CaptureScreenDumpBmp()
-{
-    return QueryImage({":HCOP:SDUM:DATA:FORM BMP"}, ":HCOPy:SDUMp:DATA?");
-}
-
-std::string VisaRender::CaptureScreenDumpPng()
-{
-    return QueryImage({":HCOP:SDUM:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?");
-}
-
-std::string VisaRender::CaptureSystemPrintBmp()
-{
-    return QueryImage({}, ":SYST:PRINT? BMP");
-}
-
-std::string VisaRender::CaptureDisplayData()
-{
-    return QueryImage({}, ":DISP:DATA?");
-}
-
-std::string VisaRender::CaptureScreenDump()
-{
-    return QueryImage({}, ":HCOP:SDUM:DATA?");
-}
-
-std::string VisaRender::CaptureScreenDumpDataPng()
-{
-    return QueryImage({":HCOP:SDUM:DATA:FORM PNG"}, ":HCOPy:SDUMp:DATA?");
-}
-
-std::string VisaRender::CaptureScreenDumpScdp()
-{
-    return QueryImage({}, "SCDP");
-}
-
-std::string VisaRender::CaptureAfg3252()
-{
-    return CaptureDisplayData();
-}
-
-std::string VisaRender::CaptureScreenDumpPngWaited()
-{
-    return QueryImage({":HCOP:SDUM:DATA:FORM PNG; *WAI"}, "HCOP:SDUM:DATA?");
-}
-
-std::string VisaRender::CaptureScreenDumpPngWaitedRooted()
-{
-    return QueryImage({":HCOP:SDUM:DATA:FORM PNG; *WAI"}, ":HCOP:SDUM:DATA?");
-}
-
 std::string VisaRender::CaptureNothing()
 {
     // The model has no screen to capture.
     return std::string();
-}
-
-std::string VisaRender::CaptureProjectionWindow()
-{
-    return QueryImage({}, ":PROJ:WND:DATA?");
 }
 
 } // namespace Tolvex

@@ -57,34 +57,6 @@ public:
     // and time limit.
     PclConverter& Converter() { return converter_; }
 
-protected:
-    // Capture procedures: they talk to the instrument through the session
-    // stored by Render.
-    std::string CaptureStopAndDisplayPng();
-    std::string CaptureDs1000Z();
-    std::string CaptureHardcopyRead();
-    std::string CaptureTransferBmp();
-    std::string CaptureStoredPng();
-    std::string CaptureStoredJpeg();
-    std::string CaptureDisplayToBmpFile();
-    std::string CaptureHardcopyBmp();
-    std::string CaptureViaPcl();
-    std::string CaptureFullScreenGif();
-    std::string CapturePrivateSnapshot();
-    std::string CapturePrintFilePng();
-    std::string CaptureScreenDumpBmp();
-    std::string CaptureScreenDumpPng();
-    std::string CaptureSystemPrintBmp();
-    std::string CaptureDisplayData();
-    std::string CaptureScreenDump();
-    std::string CaptureScreenDumpDataPng();
-    std::string CaptureScreenDumpScdp();
-    std::string CaptureAfg3252();
-    std::string CaptureScreenDumpPngWaited();
-    std::string CaptureScreenDumpPngWaitedRooted();
-    std::string CaptureNothing();
-    std::string CaptureProjectionWindow();
-
 private:
     // Whether the read just made on the session ended as an answer ends
     // (see above), so that its bytes may stand as a picture.
@@ -92,7 +64,12 @@ private:
     // Writes the setup commands, queries the image raw, takes the block's
     // data, then writes the clean-up commands whatever the answer was.
     std::string QueryImage(const std::vector<std::string>& setup, const std::string& query,
-                           const std::vector<std::string>& cleanup = {});
+                           const std::vector<std::string>& cleanup);
+    // The procedures that are not one image query: a hard copy answered on
+    // the next read, the printer route, and a model without a screen.
+    std::string CaptureHardcopyRead();
+    std::string CaptureViaPcl();
+    std::string CaptureNothing();
 
     VisaScpi* session_ = nullptr;
     std::map<std::string, std::function<std::string()>> procedures_;

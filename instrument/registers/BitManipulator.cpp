@@ -9,126 +9,79 @@ namespace {
 constexpr int ToggleSettleMicroseconds = 10;
 } // namespace
 
-bool IBitManipulator::IsBitSet(int bit)
+template <class Word>
+bool BasicBitManipulator<Word>::IsBitSet(int bit)
 {
-    return (Read() & Bits::Bit32(bit)) != 0;
+    return (Read() & Bits::Bit<Word>(bit)) != 0;
 }
 
-void IBitManipulator::SetBit(int bit, bool value)
+template <class Word>
+void BasicBitManipulator<Word>::SetBit(int bit, bool value)
 {
-    std::uint32_t v = Read();
-    v = value ? (v | Bits::Bit32(bit)) : (v & ~Bits::Bit32(bit));
+    Word v = Read();
+    v = value ? (v | Bits::Bit<Word>(bit)) : (v & ~Bits::Bit<Word>(bit));
     Write(v);
 }
 
-void IBitManipulator::SetBit(int bit)
+template <class Word>
+void BasicBitManipulator<Word>::SetBit(int bit)
 {
     SetBit(bit, true);
 }
 
-void IBitManipulator::ClearBit(int bit)
+template <class Word>
+void BasicBitManipulator<Word>::ClearBit(int bit)
 {
     SetBit(bit, false);
 }
 
-void IBitManipulator::ToggleBit(int bit)
+template <class Word>
+void BasicBitManipulator<Word>::ToggleBit(int bit)
 {
     SetBit(bit, !IsBitSet(bit));
     Thread::Delay(ToggleSettleMicroseconds);
 }
 
-void IBitManipulator::PulseBit(int bit)
+template <class Word>
+void BasicBitManipulator<Word>::PulseBit(int bit)
 {
     ToggleBit(bit);
     ToggleBit(bit);
 }
 
-std::uint32_t IBitManipulator::Field(int shift, int width)
+template <class Word>
+Word BasicBitManipulator<Word>::Field(int shift, int width)
 {
-    return Bits::ShiftRight32(Read(), shift) & Bits::Mask32(width);
+    return Bits::ShiftRight(Read(), shift) & Bits::Mask<Word>(width);
 }
 
-void IBitManipulator::SetField(int shift, int width, std::uint32_t value)
+template <class Word>
+void BasicBitManipulator<Word>::SetField(int shift, int width, Word value)
 {
-    const std::uint32_t m = Bits::Mask32(width);
-    Write(Bits::ShiftLeft32(value & m, shift) | (Read() & ~Bits::ShiftLeft32(m, shift)));
+    const Word m = Bits::Mask<Word>(width);
+    Write(Bits::ShiftLeft<Word>(value & m, shift) | (Read() & ~Bits::ShiftLeft(m, shift)));
 }
 
-void IBitManipulator::KeepBits(std::uint32_t mask)
+template <class Word>
+void BasicBitManipulator<Word>::KeepBits(Word mask)
 {
     Write(Read() & mask);
 }
 
-std::uint32_t IBitManipulator::Value()
+template <class Word>
+Word BasicBitManipulator<Word>::Value()
 {
     return Read();
 }
 
-IBitManipulator& IBitManipulator::Assign(std::uint32_t value)
+template <class Word>
+BasicBitManipulator<Word>& BasicBitManipulator<Word>::Assign(Word value)
 {
     Write(value);
     return *this;
 }
 
-bool IBitManipulator64::IsBitSet(int bit)
-{
-    return (Read() & Bits::Bit64(bit)) != 0;
-}
-
-void IBitManipulator64::SetBit(int bit, bool value)
-{
-    std::uint64_t v = Read();
-    v = value ? (v | Bits::Bit64(bit)) : (v & ~Bits::Bit64(bit));
-    Write(v);
-}
-
-void IBitManipulator64::SetBit(int bit)
-{
-    SetBit(bit, true);
-}
-
-void IBitManipulator64::ClearBit(int bit)
-{
-    SetBit(bit, false);
-}
-
-void IBitManipulator64::ToggleBit(int bit)
-{
-    SetBit(bit, !IsBitSet(bit));
-    Thread::Delay(ToggleSettleMicroseconds);
-}
-
-void IBitManipulator64::PulseBit(int bit)
-{
-    ToggleBit(bit);
-    ToggleBit(bit);
-}
-
-std::uint64_t IBitManipulator64::Field(int shift, int width)
-{
-    return Bits::ShiftRight64(Read(), shift) & Bits::Mask64(width);
-}
-
-void IBitManipulator64::SetField(int shift, int width, std::uint64_t value)
-{
-    const std::uint64_t m = Bits::Mask64(width);
-    Write(Bits::ShiftLeft64(value & m, shift) | (Read() & ~Bits::ShiftLeft64(m, shift)));
-}
-
-void IBitManipulator64::KeepBits(std::uint64_t mask)
-{
-    Write(Read() & mask);
-}
-
-std::uint64_t IBitManipulator64::Value()
-{
-    return Read();
-}
-
-IBitManipulator64& IBitManipulator64::Assign(std::uint64_t value)
-{
-    Write(value);
-    return *this;
-}
+template class BasicBitManipulator<std::uint32_t>;
+template class BasicBitManipulator<std::uint64_t>;
 
 } // namespace Tolvex

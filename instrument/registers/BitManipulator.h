@@ -6,56 +6,64 @@
 // operator: a shift of 32 or more (64 for the wide interface) moves every bit
 // out, a width of 32 or more selects the whole value, a width of 0 or less
 // selects nothing. Bit numbers are taken modulo the width (bit 33 is bit 1).
+//
+// One template serves both widths; the operations are compiled once, for
+// the 32-bit and the 64-bit word, in BitManipulator.cpp.
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 namespace Tolvex {
 
 namespace Bits {
 
-constexpr std::uint32_t Mask32(int width)
+template <class Word>
+constexpr int Width = std::numeric_limits<Word>::digits;
+
+template <class Word>
+constexpr Word Mask(int width)
 {
-    return width <= 0 ? 0u : width >= 32 ? ~0u : (std::uint32_t{1} << width) - 1u;
+    static_assert(std::is_unsigned<Word>::value, "bit operations work on unsigned words");
+    return width <= 0 ? Word{0} : width >= Width<Word> ? static_cast<Word>(~Word{0})
+                                                       : static_cast<Word>((Word{1} << width) - 1u);
 }
-constexpr std::uint64_t Mask64(int width)
+template <class Word>
+constexpr Word ShiftLeft(Word value, int shift)
 {
-    return width <= 0 ? 0u : width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1u;
+    return shift < 0 || shift >= Width<Word> ? Word{0} : static_cast<Word>(value << shift);
 }
-constexpr std::uint32_t ShiftLeft32(std::uint32_t value, int shift)
+template <class Word>
+constexpr Word ShiftRight(Word value, int shift)
 {
-    return shift < 0 || shift >= 32 ? 0u : value << shift;
+    return shift < 0 || shift >= Width<Word> ? Word{0} : static_cast<Word>(value >> shift);
 }
-constexpr std::uint32_t ShiftRight32(std::uint32_t value, int shift)
+// The single bit, bit number modulo the width; negative numbers wrap the same way.
+template <class Word>
+constexpr Word Bit(int bit)
 {
-    return shift < 0 || shift >= 32 ? 0u : value >> shift;
+    return static_cast<Word>(Word{1} << (static_cast<unsigned>(bit) & static_cast<unsigned>(Width<Word> - 1)));
 }
-constexpr std::uint64_t ShiftLeft64(std::uint64_t value, int shift)
-{
-    return shift < 0 || shift >= 64 ? 0u : value << shift;
-}
-constexpr std::uint64_t ShiftRight64(std::uint64_t value, int shift)
-{
-    return shift < 0 || shift >= 64 ? 0u : value >> shift;
-}
-// The single bit, bit number modulo 32 (or 64); negative numbers wrap the same way.
-constexpr std::uint32_t Bit32(int bit)
-{
-    return std::uint32_t{1} << (static_cast<unsigned>(bit) & 31u);
-}
-constexpr std::uint64_t Bit64(int bit)
-{
-    return std::uint64_t{1} << (static_cast<unsigned>(bit) & 63u);
-}
+
+constexpr std::uint32_t Mask32(int width) { return Mask<std::uint32_t>(width); }
+constexpr std::uint64_t Mask64(int width) { return Mask<std::uint64_t>(width); }
+constexpr std::uint32_t ShiftLeft32(std::uint32_t value, int shift) { return ShiftLeft(value, shift); }
+constexpr std::uint32_t ShiftRight32(std::uint32_t value, int shift) { return ShiftRight(value, shift); }
+constexpr std::uint64_t ShiftLeft64(std::uint64_t value, int shift) { return ShiftLeft(value, shift); }
+constexpr std::uint64_t ShiftRight64(std::uint64_t value, int shift) { return ShiftRight(value, shift); }
+constexpr std::uint32_t Bit32(int bit) { return Bit<std::uint32_t>(bit); }
+constexpr std::uint64_t Bit64(int bit) { return Bit<std::uint64_t>(bit); }
 
 } // namespace Bits
 
-class IBitManipulator {
+template <class Word>
+class BasicBitManipulator {
 public:
-    virtual ~IBitManipulator() = default;
+    virtual ~BasicBitManipulator() = default;
 
-    virtual std::uint32_t Read() = 0;
-    virtual void Write(std::uint32_t value) = 0;
+    virtual Word Read() = 0;
+    virtual void Write(Word value) = 0;
 
     bool IsBitSet(int bit);
     void SetBit(int bit, bool value);
@@ -66,76 +74,47 @@ public:
     void ToggleBit(int bit);
     // Two toggles 10 microseconds apart: the bit ends as it began.
     void PulseBit(int bit);
-    std::uint32_t Field(int shift, int width);
-    void SetField(int shift, int width, std::uint32_t value);
-    void KeepBits(std::uint32_t mask);
-    std::uint32_t Value();
-    IBitManipulator& Assign(std::uint32_t value);
+    Word Field(int shift, int width);
+    void SetField(int shift, int width, Word value);
+    void KeepBits(Word mask);
+    Word Value();
+    BasicBitManipulator& Assign(Word value);
 };
 
-class MemoryBitManipulator : public IBitManipulator {
+template <class Word>
+class BasicMemoryBitManipulator : public BasicBitManipulator<Word> {
 public:
-    explicit MemoryBitManipulator(std::uint32_t value = 0) : value_(value) {}
+    explicit BasicMemoryBitManipulator(Word value = 0) : value_(value) {}
 
-    std::uint32_t Read() override { return value_; }
-    void Write(std::uint32_t value) override { value_ = value; }
+    Word Read() override { return value_; }
+    void Write(Word value) override { value_ = value; }
 
 private:
-    std::uint32_t value_;
+    Word value_;
 };
 
 // Works on a word it does not own; the word may be memory-mapped hardware.
-class PtrBitManipulator : public IBitManipulator {
+template <class Word>
+class BasicPtrBitManipulator : public BasicBitManipulator<Word> {
 public:
-    explicit PtrBitManipulator(volatile std::uint32_t* word) : word_(word) {}
+    explicit BasicPtrBitManipulator(volatile Word* word) : word_(word) {}
 
-    std::uint32_t Read() override { return *word_; }
-    void Write(std::uint32_t value) override { *word_ = value; }
+    Word Read() override { return *word_; }
+    void Write(Word value) override { *word_ = value; }
 
 private:
-    volatile std::uint32_t* word_;
+    volatile Word* word_;
 };
 
-class IBitManipulator64 {
-public:
-    virtual ~IBitManipulator64() = default;
+extern template class BasicBitManipulator<std::uint32_t>;
+extern template class BasicBitManipulator<std::uint64_t>;
 
-    virtual std::uint64_t Read() = 0;
-    virtual void Write(std::uint64_t value) = 0;
+using IBitManipulator = BasicBitManipulator<std::uint32_t>;
+using MemoryBitManipulator = BasicMemoryBitManipulator<std::uint32_t>;
+using PtrBitManipulator = BasicPtrBitManipulator<std::uint32_t>;
 
-    bool IsBitSet(int bit);
-    void SetBit(int bit, bool value);
-    void SetBit(int bit);
-    void ClearBit(int bit);
-    void ToggleBit(int bit);
-    void PulseBit(int bit);
-    std::uint64_t Field(int shift, int width);
-    void SetField(int shift, int width, std::uint64_t value);
-    void KeepBits(std::uint64_t mask);
-    std::uint64_t Value();
-    IBitManipulator64& Assign(std::uint64_t value);
-};
-
-class MemoryBitManipulator64 : public IBitManipulator64 {
-public:
-    explicit MemoryBitManipulator64(std::uint64_t value = 0) : value_(value) {}
-
-    std::uint64_t Read() override { return value_; }
-    void Write(std::uint64_t value) override { value_ = value; }
-
-private:
-    std::uint64_t value_;
-};
-
-class PtrBitManipulator64 : public IBitManipulator64 {
-public:
-    explicit PtrBitManipulator64(volatile std::uint64_t* word) : word_(word) {}
-
-    std::uint64_t Read() override { return *word_; }
-    void Write(std::uint64_t value) override { *word_ = value; }
-
-private:
-    volatile std::uint64_t* word_;
-};
+using IBitManipulator64 = BasicBitManipulator<std::uint64_t>;
+using MemoryBitManipulator64 = BasicMemoryBitManipulator<std::uint64_t>;
+using PtrBitManipulator64 = BasicPtrBitManipulator<std::uint64_t>;
 
 } // namespace Tolvex

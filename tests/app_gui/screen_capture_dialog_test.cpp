@@ -169,6 +169,27 @@ TEST_F(ScreenCapture, BytesThatAreNoImageLeaveNothingToClipOrSave)
     EXPECT_FALSE(QFile::exists(window.saveName));
 }
 
+// A serial-port capture that the time-out ended can be the first part of a
+// file; image readers take a cut BMP or JPEG for a whole picture.
+TEST_F(ScreenCapture, ACaptureCutShortIsNoPicture)
+{
+    for (const char* format : {"bmp", "jpg"}) {
+        SCOPED_TRACE(format);
+        const std::string whole = Encode(TwoBandImage(64, 64, 32), format);
+        const std::string cut = whole.substr(0, whole.size() * 9 / 10);
+        // What makes the case: the reader alone would show the cut file.
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(reinterpret_cast<const uchar*>(cut.data()), static_cast<int>(cut.size())));
+
+        CaptureWindow fresh;
+        fresh.ShowCapture(cut);
+        EXPECT_EQ(fresh.Screen()->text(), "No screenshot available");
+        EXPECT_TRUE(fresh.Screen()->pixmap(Qt::ReturnByValue).isNull());
+        fresh.Click("ClipButton");
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "left by the user");
+    }
+}
+
 TEST_F(ScreenCapture, ClipPutsTheCutPictureOnTheClipboard)
 {
     window.ShowCapture(Encode(TwoBandImage(480, 800, 600), "png"));

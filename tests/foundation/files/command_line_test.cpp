@@ -59,6 +59,7 @@ TEST(CommandLineTest, ExecutablePathNamesThisProgramAndItsDirectory)
     ASSERT_FALSE(directory.empty());
     EXPECT_EQ('/', directory.back());
     EXPECT_TRUE(fs::equivalent(directory, running.parent_path())) << directory;
+    EXPECT_EQ(directory, Tolvex::ExecutableDirectory());
 }
 
 TEST(CommandLineTest, ParentDirectoryAndFileNameOfAPath)
