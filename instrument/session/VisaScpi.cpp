@@ -70,7 +70,7 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>(this);
+    ioThread_ = std::make_unique<VisaIoThread>([this] { IoWaitEvent.Raise(Sylvarn::NotifyEvent()); });
     scanThread_ = std::make_unique<VisaScanThread>(this);
     ViSession manager = VI_NULL;
     if (viOpenDefaultRM(&manager) >= VI_SUCCESS)

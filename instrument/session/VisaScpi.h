@@ -207,7 +207,6 @@ protected:
     ViSession InstrumentSession() const { return session_; }
 
 private:
-    friend class VisaIoThread;
     friend class VisaScanThread;
 
     // Copy of the record at the selected index; false (and a default record)
