@@ -71,7 +71,7 @@ VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
     ioThread_ = std::make_unique<VisaIoThread>([this] { IoWaitEvent.Raise(Sylvarn::NotifyEvent()); });
-    scanThread_ = std::make_unique<VisaScanThread>(this);
+    scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     ViSession manager = VI_NULL;
     if (viOpenDefaultRM(&manager) >= VI_SUCCESS)
         resourceManager_ = manager;

@@ -207,7 +207,6 @@ protected:
     ViSession InstrumentSession() const { return session_; }
 
 private:
-    friend class VisaScanThread;
 
     // Copy of the record at the selected index; false (and a default record)
     // when the index lies outside the list.
