@@ -31,6 +31,7 @@
 #include "foundation/events/MeasureEvent.h"
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/threads/Mutex.h"
+#include "instrument/scpi/ScpiPort.h"
 #include "instrument/scpi/ScpiReadOnlyRegister.h"
 #include "instrument/scpi/ScpiRegister.h"
 
@@ -40,7 +41,7 @@
 
 namespace Tolvex {
 
-class ScpiBase {
+class ScpiBase : public ScpiPort {
 public:
     enum TriggerSourceCode : std::int32_t { TriggerImmediate = 0, TriggerExternal = 1, TriggerBus = 2 };
 
@@ -101,11 +102,11 @@ public:
     // True when the answer to "*OPC?" contains a '1' anywhere.
     virtual bool IsOperationComplete();
 
-    virtual void Write(const std::string& command);
+    void Write(const std::string& command) override;
     // The last command written while open, without its line feed.
     virtual std::string LastCommand() const;
     virtual std::string Read(bool raw = false);
-    virtual std::string Query(const std::string& command, bool raw = false);
+    std::string Query(const std::string& command, bool raw = false) override;
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
     // and 2; any other source is stored and nothing is written.
