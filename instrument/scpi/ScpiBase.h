@@ -147,9 +147,34 @@ protected:
     void SetRemoteFlag(bool remote) { remote_ = remote; }
     Mutex& InstrumentMutex() { return mutex_; }
     Trace& GetTrace() { return trace_; }
-    // True on the thread that is inside this connection's ReadRaw (called
-    // from Read), that is inside a callback the pending read makes.
+    // What a read of this connection in progress on the calling thread was
+    // opened for: Read without the raw flag (a text answer), Read with it
+    // (bytes as they come), or the transport's own read (ReadRaw).
+    enum class ReadKind { Text, Raw, Transport };
+
+    // Marks a read of this connection as in progress on the calling thread
+    // for the scope's life. Kept per thread, so that only a call nested in
+    // the read (from a callback it makes) is refused, never another thread
+    // that uses the same connection.
+    class ReadScope {
+    public:
+        ReadScope(const ScpiBase* connection, ReadKind kind);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        const ScpiBase* connection_;
+        ReadKind kind_;
+    };
+
+    // True on the thread that is inside a read of this connection (Read or
+    // the transport's ReadRaw), that is inside a callback the pending read
+    // makes.
     bool IsInsideOwnRead() const;
+    // True on the thread that is inside the transport's ReadRaw of this
+    // connection: a second one from there would overwrite the first.
+    bool IsInsideOwnTransportRead() const;
     // True on the thread whose ReadRaw runs for Read without the raw flag:
     // the caller wants a text answer. A raw Read, or a ReadRaw made
     // directly, is for bytes as they come (binary data).

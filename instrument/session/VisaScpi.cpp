@@ -13,27 +13,6 @@ namespace Tolvex {
 
 namespace {
 
-// The sessions whose ReadRaw runs on this thread. Per thread, so that only a
-// call nested in the read's own I/O-wait callback is refused, never another
-// thread that uses the same session.
-thread_local std::vector<const VisaScpi*> rawReadsInProgress;
-
-class RawReadScope {
-public:
-    explicit RawReadScope(const VisaScpi* session) : session_(session) { rawReadsInProgress.push_back(session_); }
-    ~RawReadScope()
-    {
-        auto it = std::find(rawReadsInProgress.rbegin(), rawReadsInProgress.rend(), session_);
-        if (it != rawReadsInProgress.rend())
-            rawReadsInProgress.erase(std::next(it).base());
-    }
-    RawReadScope(const RawReadScope&) = delete;
-    RawReadScope& operator=(const RawReadScope&) = delete;
-
-private:
-    const VisaScpi* session_;
-};
-
 std::string LowerHex(std::uint32_t value)
 {
     char text[16];
@@ -94,7 +73,7 @@ VisaScpi::~VisaScpi()
 
 void VisaScpi::Open()
 {
-    if (IsOpen() || InsideOwnRead())
+    if (IsOpen() || IsInsideOwnRead())
         return;
     ResourceRecord record;
     if (!CopySelected(record) || record.resourceName.empty())
@@ -119,7 +98,7 @@ void VisaScpi::Open()
 
 void VisaScpi::Close()
 {
-    if (InsideOwnRead())
+    if (IsInsideOwnRead())
         return;
     ClosingEvent.Raise(Sylvarn::NotifyEvent());
     if (!IsOpen())
@@ -133,7 +112,7 @@ void VisaScpi::Close()
 
 void VisaScpi::WriteRaw(const std::string& bytes)
 {
-    if (InsideOwnRead())
+    if (IsInsideOwnRead())
         return;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
     ViUInt32 written = 0;
@@ -147,9 +126,9 @@ std::string VisaScpi::ReadRaw()
 {
     // A second read from the I/O-wait callback of the first would overwrite
     // the request the I/O thread is working on.
-    if (std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end())
+    if (IsInsideOwnTransportRead())
         return std::string();
-    RawReadScope scope(this);
+    ReadScope scope(this, ReadKind::Transport);
 
     // The instrument did not take the command this read would answer:
     // waiting the time-out out would only delay the same result.
@@ -348,12 +327,6 @@ std::uint32_t VisaScpi::SelectedInterfaceType() const
     ResourceRecord record;
     CopySelected(record);
     return record.interfaceType;
-}
-
-bool VisaScpi::InsideOwnRead() const
-{
-    return IsInsideOwnRead() ||
-           std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end();
 }
 
 bool VisaScpi::IsSerialSession()

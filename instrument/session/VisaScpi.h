@@ -212,9 +212,6 @@ private:
     // when the index lies outside the list.
     bool CopySelected(ResourceRecord& record) const;
     std::uint32_t SelectedInterfaceType() const;
-    // True on the thread that is inside this session's read (Read or ReadRaw),
-    // that is inside an IoWaitEvent callback of it.
-    bool InsideOwnRead() const;
 
     ViSession resourceManager_ = 0;
     ViSession session_ = 0;
