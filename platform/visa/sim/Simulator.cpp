@@ -185,6 +185,16 @@ Simulator& Simulator::Instance()
     return simulator;
 }
 
+Backend& SimulatedBackend()
+{
+    return Simulator::Instance();
+}
+
+bool LoadSimulatedBench(const std::string& path, std::string& error)
+{
+    return Simulator::Instance().LoadFile(path, error);
+}
+
 Simulator::Simulator()
 {
     dispatcher_ = std::thread([this] { DispatchLoop(); });
