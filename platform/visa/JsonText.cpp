@@ -8,6 +8,7 @@
 #include <Poco/StreamCopier.h>
 
 #include <cstddef>
+#include <ios>
 
 namespace Visa {
 
@@ -35,6 +36,9 @@ FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string&
         if (maxBytes != 0 && file.getSize() > maxBytes)
             return FileRead::TooLarge;
         Poco::FileInputStream in(path);
+        // A failed read must not pass for the end of the file: the stream
+        // hands on the error it caught.
+        in.exceptions(std::ios::badbit);
         Poco::StreamCopier::copyToString(in, bytes);
         return FileRead::Read;
     } catch (const Poco::Exception& e) {
