@@ -337,6 +337,45 @@ bool VisaScpi::IsSerialSession()
 
 // ---- VISA events -----------------------------------------------------------
 
+// The session's handler of one kind of VISA event, and whether disabling the
+// event uninstalls it as well. The exception handler stays installed:
+// closing the session removes it.
+struct VisaScpi::VisaEventKind {
+    ViEventType type;
+    ViHndlr handler;
+    bool VisaScpi::*enabled;
+    bool uninstallOnDisable;
+};
+
+const VisaScpi::VisaEventKind VisaScpi::kServiceRequestEvent{
+    VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, &VisaScpi::serviceRequestEventEnabled_, true};
+const VisaScpi::VisaEventKind VisaScpi::kTriggerEvent{VI_EVENT_TRIG, &VisaScpi::OnTrigger,
+                                                     &VisaScpi::triggerEventEnabled_, true};
+const VisaScpi::VisaEventKind VisaScpi::kExceptionEvent{VI_EVENT_EXCEPTION, &VisaScpi::OnVisaException,
+                                                       &VisaScpi::exceptionEventEnabled_, false};
+
+bool VisaScpi::EnableVisaEvent(const VisaEventKind& kind)
+{
+    if (viInstallHandler(session_, kind.type, kind.handler, this) < VI_SUCCESS)
+        return false;
+    if (viEnableEvent(session_, kind.type, VI_HNDLR, VI_NULL) < VI_SUCCESS)
+        return false;
+    this->*kind.enabled = true;
+    return true;
+}
+
+bool VisaScpi::DisableVisaEvent(const VisaEventKind& kind)
+{
+    if (!(this->*kind.enabled))
+        return true;
+    this->*kind.enabled = false;
+    const bool disabled = viDisableEvent(session_, kind.type, VI_HNDLR) >= VI_SUCCESS;
+    if (!kind.uninstallOnDisable)
+        return disabled;
+    const bool uninstalled = viUninstallHandler(session_, kind.type, kind.handler, this) >= VI_SUCCESS;
+    return disabled && uninstalled;
+}
+
 bool VisaScpi::EnableEvents()
 {
     const bool serviceRequest = EnableServiceRequestEvent();
@@ -347,77 +386,42 @@ bool VisaScpi::EnableEvents()
 
 bool VisaScpi::DisableEvents()
 {
-    bool result = true;
-    if (exceptionEventEnabled_) {
-        exceptionEventEnabled_ = false;
-        // Not uninstalled: closing the session removes the handler.
-        result = viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
-    }
-    result = DisableTriggerEvent();
-    result = DisableServiceRequestEvent();
-    result = viDisableEvent(session_, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH) >= VI_SUCCESS;
-    return result;
+    DisableVisaEvent(kExceptionEvent);
+    DisableVisaEvent(kTriggerEvent);
+    DisableVisaEvent(kServiceRequestEvent);
+    return viDisableEvent(session_, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH) >= VI_SUCCESS;
 }
 
 bool VisaScpi::EnableServiceRequestEvent()
 {
-    if (viInstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    serviceRequestEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kServiceRequestEvent);
 }
 
 bool VisaScpi::DisableServiceRequestEvent()
 {
-    if (!serviceRequestEventEnabled_)
-        return true;
-    serviceRequestEventEnabled_ = false;
-    const bool disabled = viDisableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR) >= VI_SUCCESS;
-    const bool uninstalled =
-        viUninstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) >= VI_SUCCESS;
-    return disabled && uninstalled;
+    return DisableVisaEvent(kServiceRequestEvent);
 }
 
 bool VisaScpi::EnableTriggerEvent()
 {
     if (SelectedInterfaceType() != VI_INTF_VXI)
         return false;
-    if (viInstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_TRIG, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    triggerEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kTriggerEvent);
 }
 
 bool VisaScpi::DisableTriggerEvent()
 {
-    if (!triggerEventEnabled_)
-        return true;
-    triggerEventEnabled_ = false;
-    const bool disabled = viDisableEvent(session_, VI_EVENT_TRIG, VI_HNDLR) >= VI_SUCCESS;
-    const bool uninstalled = viUninstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) >= VI_SUCCESS;
-    return disabled && uninstalled;
+    return DisableVisaEvent(kTriggerEvent);
 }
 
 bool VisaScpi::EnableExceptionEvent()
 {
-    if (viInstallHandler(session_, VI_EVENT_EXCEPTION, &VisaScpi::OnVisaException, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    exceptionEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kExceptionEvent);
 }
 
 bool VisaScpi::DisableExceptionEvent()
 {
-    if (!exceptionEventEnabled_)
-        return true;
-    exceptionEventEnabled_ = false;
-    return viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
+    return DisableVisaEvent(kExceptionEvent);
 }
 
 ViStatus VisaScpi::OnServiceRequest(ViSession, ViEventType type, ViEvent, ViAddr user)

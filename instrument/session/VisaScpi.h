@@ -208,6 +208,17 @@ protected:
 
 private:
 
+    struct VisaEventKind;
+    static const VisaEventKind kServiceRequestEvent;
+    static const VisaEventKind kTriggerEvent;
+    static const VisaEventKind kExceptionEvent;
+    // Installs the kind's handler and enables its event; true when both
+    // went through.
+    bool EnableVisaEvent(const VisaEventKind& kind);
+    // When the kind is enabled: disables its event and, for the kinds that
+    // ask for it, uninstalls its handler; true when every call went through.
+    bool DisableVisaEvent(const VisaEventKind& kind);
+
     // Copy of the record at the selected index; false (and a default record)
     // when the index lies outside the list.
     bool CopySelected(ResourceRecord& record) const;
