@@ -217,7 +217,7 @@ void ScpiBase::SetTriggerSource(std::int32_t source)
     }
 }
 
-std::int32_t ScpiBase::TriggerSource() const
+std::int32_t ScpiBase::TriggerSource()
 {
     return triggerSource_;
 }

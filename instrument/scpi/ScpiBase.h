@@ -43,7 +43,15 @@ namespace Tolvex {
 
 class ScpiBase : public ScpiPort {
 public:
-    enum TriggerSourceCode : std::int32_t { TriggerImmediate = 0, TriggerExternal = 1, TriggerBus = 2 };
+    // The trigger-source codes the layer and the drivers share; each driver
+    // offers its own subset.
+    enum TriggerSourceCode : std::int32_t {
+        TriggerImmediate = 0, // free run
+        TriggerExternal = 1,
+        TriggerBus = 2,
+        TriggerLine = 3,
+        TriggerVideo = 4,
+    };
 
     // Construct on the GUI thread: the thunked events deliver on the thread
     // that created them. Sets the process-wide trace threshold to 5.
@@ -109,9 +117,11 @@ public:
     std::string Query(const std::string& command, bool raw = false) override;
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
-    // and 2; any other source is stored and nothing is written.
+    // and 2; any other source (line and video included, which only some
+    // drivers offer) is stored and nothing is written.
     virtual void SetTriggerSource(std::int32_t source);
-    virtual std::int32_t TriggerSource() const;
+    // The stored source. Not const: a driver's override asks its instrument.
+    virtual std::int32_t TriggerSource();
     // The transport opens this entry of its resource list at the next Open.
     virtual void SetSelectedIndex(std::int32_t index);
     virtual std::int32_t SelectedIndex() const;

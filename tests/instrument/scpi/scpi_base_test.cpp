@@ -295,6 +295,56 @@ TEST(ScpiBase, SettingsAreStoredValues)
     EXPECT_FALSE(s.IsOpen());
 }
 
+// ---- Trigger source --------------------------------------------------------
+
+// A driver that asks its instrument for the trigger source, as the
+// multimeter and analyser drivers do.
+class QueriedTriggerSource : public FakeScpiTransport {
+public:
+    std::int32_t TriggerSource() override
+    {
+        const std::string answer = Query("TRIG:SOUR?");
+        if (answer.find("BUS") != std::string::npos)
+            return TriggerBus;
+        if (answer.find("IMM") != std::string::npos)
+            return TriggerImmediate;
+        return TriggerExternal;
+    }
+};
+
+TEST(ScpiBase, AnOverrideOfTheTriggerSourceMayAskTheInstrument)
+{
+    struct Case {
+        std::string answer;
+        std::int32_t source;
+    };
+    for (const Case& c : {Case{"BUS\n", 2}, Case{"IMM\n", 0}, Case{"EXT\n", 1}}) {
+        QueriedTriggerSource driver;
+        driver.SetOpen(true);
+        driver.SetTriggerSource(Tolvex::ScpiBase::TriggerVideo); // stored, but the override asks
+        driver.ClearReceived();
+        driver.Script("TRIG:SOUR?", c.answer);
+        Tolvex::ScpiBase& connection = driver;
+        EXPECT_EQ(c.source, connection.TriggerSource()) << c.answer;
+        EXPECT_EQ(Lines{"TRIG:SOUR?\n"}, driver.Received());
+    }
+}
+
+TEST(ScpiBase, LineAndVideoTriggerCodesAreStoredWithoutACommand)
+{
+    static_assert(Tolvex::ScpiBase::TriggerLine == 3 && Tolvex::ScpiBase::TriggerVideo == 4,
+                  "the codes the drivers share");
+    for (std::int32_t code : {Tolvex::ScpiBase::TriggerLine, Tolvex::ScpiBase::TriggerVideo}) {
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.SetTriggerSource(Tolvex::ScpiBase::TriggerBus);
+        s.ClearReceived();
+        s.SetTriggerSource(code);
+        EXPECT_EQ(code, s.TriggerSource());
+        EXPECT_TRUE(s.Received().empty()) << code;
+    }
+}
+
 // ---- Events ---------------------------------------------------------------
 
 TEST(ScpiBase, EventsTellWhatWasSentAndRead)
