@@ -161,6 +161,9 @@ void ScpiBase::Write(const std::string& command)
     if (Refused())
         return;
     MutexLock lock(mutex_);
+    // Closed by another thread while this one waited for the lock.
+    if (!IsOpen())
+        return;
     lastCommand_ = command;
     WriteRaw(command + "\n");
     AfterWrite();
@@ -175,6 +178,11 @@ std::string ScpiBase::LastCommand() const
 std::string ScpiBase::Read(bool raw)
 {
     if (Refused())
+        return std::string();
+    // Held for the read, so that it never runs beside another thread's read
+    // of this connection, nor takes the answer of another thread's query.
+    MutexLock lock(mutex_);
+    if (!IsOpen())
         return std::string();
     ReadScope scope(this, raw ? ReadKind::Raw : ReadKind::Text);
     std::string answer = ReadRaw();

@@ -13,8 +13,12 @@
 // Locking: Write, Query and the common queries (Identify, SelfTest,
 // ReadValue, FetchValue, SystemError, IsOperationComplete) hold the
 // instrument mutex from their write to the end of their read, so a command
-// from a timer or support thread cannot take their answer. Read alone and the
-// settings take no lock.
+// from a timer or support thread cannot take their answer. Read alone holds
+// it for its read: two reads of one connection never run at once. A caller
+// that writes and then reads as two steps, while another thread may use the
+// connection, holds InstrumentMutex across both. The settings take no lock.
+// Write and Read look at the open flag again once they hold the lock, so
+// nothing goes to a connection another thread closed meanwhile.
 //
 // Re-entrancy: while a read is pending the transport may call back into user
 // code on the reading thread (the GUI processing its events during a long
@@ -22,7 +26,9 @@
 // same connection are refused and give the closed-connection result, and a
 // transport's Open and Close must refuse too (IsInsideOwnRead). Deleting the
 // connection from there is not possible: the read in progress still runs on
-// it. Other threads are not affected by the refusal.
+// it. Other threads are not refused, but the callback runs with the
+// instrument mutex held: their calls wait for the read to end, so the
+// callback must not wait for them.
 #pragma once
 
 #include "foundation/diagnostics/Trace.h"
