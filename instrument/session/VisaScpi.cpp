@@ -78,21 +78,28 @@ void VisaScpi::Open()
     ResourceRecord record;
     if (!CopySelected(record) || record.resourceName.empty())
         return;
-    ViSession session = VI_NULL;
-    if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
-        return;
-    session_ = session;
-    unansweredWrite_ = VI_NULL;
-    const bool serial = record.interfaceType == VI_INTF_ASRL;
-    // Line settings first: nothing may be sent before the port is set up.
-    if (serial)
-        ConfigureSerial(record);
-    SetOpenFlag(true);
-    SetTimeout(Timeout());
-    viSetAttribute(session_, VI_ATTR_TERMCHAR, '\n');
-    // Only serial lines lack END, so only they end reads at the line feed.
-    SetTermCharEnabled(serial);
-    EnableEvents();
+    {
+        // Another thread's request waits until the session is set up; it
+        // sees the open flag only with the session in place.
+        MutexLock lock(InstrumentMutex());
+        if (IsOpen())
+            return;
+        ViSession session = VI_NULL;
+        if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
+            return;
+        session_ = session;
+        unansweredWrite_ = VI_NULL;
+        const bool serial = record.interfaceType == VI_INTF_ASRL;
+        // Line settings first: nothing may be sent before the port is set up.
+        if (serial)
+            ConfigureSerial(record);
+        SetOpenFlag(true);
+        SetTimeout(Timeout());
+        viSetAttribute(session, VI_ATTR_TERMCHAR, '\n');
+        // Only serial lines lack END, so only they end reads at the line feed.
+        SetTermCharEnabled(serial);
+        EnableEvents();
+    }
     OpenedEvent.Raise(Sylvarn::NotifyEvent());
 }
 
@@ -103,9 +110,17 @@ void VisaScpi::Close()
     ClosingEvent.Raise(Sylvarn::NotifyEvent());
     if (!IsOpen())
         return;
+    // Without the instrument mutex: disabling waits for a VISA callback of
+    // the session that is running, and one may need the mutex (a driver's
+    // receiver run directly on the library's thread).
     DisableEvents();
-    viClose(session_);
+    // A request of another thread in flight ends first; one that waits for
+    // the mutex finds the session closed.
+    MutexLock lock(InstrumentMutex());
+    if (!IsOpen())
+        return;
     SetOpenFlag(false);
+    viClose(session_);
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
 }
@@ -114,12 +129,13 @@ void VisaScpi::WriteRaw(const std::string& bytes)
 {
     if (IsInsideOwnRead())
         return;
+    const ViSession session = session_;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
     ViUInt32 written = 0;
     const ViStatus status =
-        viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
-    unansweredWrite_ = CommandNotTaken(status) ? session_ : VI_NULL;
-    viFlush(session_, VI_WRITE_BUF);
+        viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
+    unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
+    viFlush(session, VI_WRITE_BUF);
 }
 
 std::string VisaScpi::ReadRaw()
@@ -130,9 +146,10 @@ std::string VisaScpi::ReadRaw()
         return std::string();
     ReadScope scope(this, ReadKind::Transport);
 
+    const ViSession session = session_;
     // The instrument did not take the command this read would answer:
     // waiting the time-out out would only delay the same result.
-    if (session_ != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session_) {
+    if (session != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session) {
         lastReadStatus_ = VI_ERROR_TMO;
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
         return std::string();
@@ -145,7 +162,7 @@ std::string VisaScpi::ReadRaw()
     const bool text = IsTextRead();
     for (;;) {
         ViUInt32 count = 0;
-        status = ioThread_->Read(session_, readBuffer_.data(), kReadBufferSize, &count);
+        status = ioThread_->Read(session, readBuffer_.data(), kReadBufferSize, &count);
         const ViUInt32 got = std::min(count, kReadBufferSize);
         result.append(reinterpret_cast<const char*>(readBuffer_.data()), got);
         if (status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT)
