@@ -1,11 +1,12 @@
 #include "instrument/discovery/VisaScanThread.h"
 
 #include "foundation/diagnostics/Trace.h"
-#include "instrument/session/VisaScpi.h"
+
+#include <utility>
 
 namespace Tolvex {
 
-VisaScanThread::VisaScanThread(VisaScpi* owner) : BasicSSThread("VisaScanThread"), owner_(owner)
+VisaScanThread::VisaScanThread(ScanCallback scan) : BasicSSThread("VisaScanThread"), scan_(std::move(scan))
 {
     SetGlobalTraceLevel(5);
     GetTrace().SetEnabled(true);
@@ -36,9 +37,9 @@ void VisaScanThread::Init()
 
 void VisaScanThread::OnEvent(int waitCode)
 {
-    if (waitCode != WaitWork || owner_ == nullptr)
+    if (waitCode != WaitWork || !scan_)
         return;
-    owner_->Scan(PendingExpression());
+    scan_(PendingExpression());
 }
 
 std::string VisaScanThread::PendingExpression() const

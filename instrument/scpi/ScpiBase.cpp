@@ -11,44 +11,38 @@ namespace Tolvex {
 
 namespace {
 
-// The connections whose ReadRaw is running on this thread, with what each
-// read asked for. Kept per thread so that only a callback nested inside the
-// read is refused, never another thread that uses the same connection.
+// The reads in progress on this thread, innermost last.
 struct ReadInProgress {
     const ScpiBase* connection;
-    bool raw;
+    int kind;
 };
 thread_local std::vector<ReadInProgress> readsInProgress;
 
-// The innermost read of the connection on this thread, if any.
-const ReadInProgress* FindRead(const ScpiBase* connection)
+// The innermost read of the connection on this thread that the predicate
+// accepts; nullptr when there is none.
+template <class Accept>
+const ReadInProgress* FindRead(const ScpiBase* connection, Accept accept)
 {
     auto it = std::find_if(readsInProgress.rbegin(), readsInProgress.rend(),
-                           [connection](const ReadInProgress& r) { return r.connection == connection; });
+                           [&](const ReadInProgress& r) { return r.connection == connection && accept(r.kind); });
     return it != readsInProgress.rend() ? &*it : nullptr;
 }
 
-class PendingRead {
-public:
-    PendingRead(const ScpiBase* connection, bool raw) : connection_(connection)
-    {
-        readsInProgress.push_back({connection_, raw});
-    }
-    ~PendingRead()
-    {
-        auto it = std::find_if(readsInProgress.rbegin(), readsInProgress.rend(),
-                               [this](const ReadInProgress& r) { return r.connection == connection_; });
-        if (it != readsInProgress.rend())
-            readsInProgress.erase(std::next(it).base());
-    }
-    PendingRead(const PendingRead&) = delete;
-    PendingRead& operator=(const PendingRead&) = delete;
-
-private:
-    const ScpiBase* connection_;
-};
-
 } // namespace
+
+ScpiBase::ReadScope::ReadScope(const ScpiBase* connection, ReadKind kind) : connection_(connection), kind_(kind)
+{
+    readsInProgress.push_back({connection_, static_cast<int>(kind_)});
+}
+
+ScpiBase::ReadScope::~ReadScope()
+{
+    auto it = std::find_if(readsInProgress.rbegin(), readsInProgress.rend(), [this](const ReadInProgress& r) {
+        return r.connection == connection_ && r.kind == static_cast<int>(kind_);
+    });
+    if (it != readsInProgress.rend())
+        readsInProgress.erase(std::next(it).base());
+}
 
 ScpiBase::ScpiBase()
 {
@@ -59,13 +53,20 @@ ScpiBase::~ScpiBase() = default;
 
 bool ScpiBase::IsInsideOwnRead() const
 {
-    return FindRead(this) != nullptr;
+    return FindRead(this, [](int) { return true; }) != nullptr;
+}
+
+bool ScpiBase::IsInsideOwnTransportRead() const
+{
+    return FindRead(this, [](int kind) { return kind == static_cast<int>(ReadKind::Transport); }) != nullptr;
 }
 
 bool ScpiBase::IsTextRead() const
 {
-    const ReadInProgress* read = FindRead(this);
-    return read != nullptr && !read->raw;
+    // The Read the transport's read serves, not the transport's read itself.
+    const ReadInProgress* read =
+        FindRead(this, [](int kind) { return kind != static_cast<int>(ReadKind::Transport); });
+    return read != nullptr && read->kind == static_cast<int>(ReadKind::Text);
 }
 
 void ScpiBase::Preset()
@@ -160,6 +161,9 @@ void ScpiBase::Write(const std::string& command)
     if (Refused())
         return;
     MutexLock lock(mutex_);
+    // Closed by another thread while this one waited for the lock.
+    if (!IsOpen())
+        return;
     lastCommand_ = command;
     WriteRaw(command + "\n");
     AfterWrite();
@@ -175,7 +179,12 @@ std::string ScpiBase::Read(bool raw)
 {
     if (Refused())
         return std::string();
-    PendingRead pending(this, raw);
+    // Held for the read, so that it never runs beside another thread's read
+    // of this connection, nor takes the answer of another thread's query.
+    MutexLock lock(mutex_);
+    if (!IsOpen())
+        return std::string();
+    ReadScope scope(this, raw ? ReadKind::Raw : ReadKind::Text);
     std::string answer = ReadRaw();
     return raw ? answer : Trim(answer);
 }
@@ -216,7 +225,7 @@ void ScpiBase::SetTriggerSource(std::int32_t source)
     }
 }
 
-std::int32_t ScpiBase::TriggerSource() const
+std::int32_t ScpiBase::TriggerSource()
 {
     return triggerSource_;
 }

@@ -13,8 +13,12 @@
 // Locking: Write, Query and the common queries (Identify, SelfTest,
 // ReadValue, FetchValue, SystemError, IsOperationComplete) hold the
 // instrument mutex from their write to the end of their read, so a command
-// from a timer or support thread cannot take their answer. Read alone and the
-// settings take no lock.
+// from a timer or support thread cannot take their answer. Read alone holds
+// it for its read: two reads of one connection never run at once. A caller
+// that writes and then reads as two steps, while another thread may use the
+// connection, holds InstrumentMutex across both. The settings take no lock.
+// Write and Read look at the open flag again once they hold the lock, so
+// nothing goes to a connection another thread closed meanwhile.
 //
 // Re-entrancy: while a read is pending the transport may call back into user
 // code on the reading thread (the GUI processing its events during a long
@@ -22,7 +26,9 @@
 // same connection are refused and give the closed-connection result, and a
 // transport's Open and Close must refuse too (IsInsideOwnRead). Deleting the
 // connection from there is not possible: the read in progress still runs on
-// it. Other threads are not affected by the refusal.
+// it. Other threads are not refused, but the callback runs with the
+// instrument mutex held: their calls wait for the read to end, so the
+// callback must not wait for them.
 #pragma once
 
 #include "foundation/diagnostics/Trace.h"
@@ -31,6 +37,7 @@
 #include "foundation/events/MeasureEvent.h"
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/threads/Mutex.h"
+#include "instrument/scpi/ScpiPort.h"
 #include "instrument/scpi/ScpiReadOnlyRegister.h"
 #include "instrument/scpi/ScpiRegister.h"
 
@@ -40,9 +47,17 @@
 
 namespace Tolvex {
 
-class ScpiBase {
+class ScpiBase : public ScpiPort {
 public:
-    enum TriggerSourceCode : std::int32_t { TriggerImmediate = 0, TriggerExternal = 1, TriggerBus = 2 };
+    // The trigger-source codes the layer and the drivers share; each driver
+    // offers its own subset.
+    enum TriggerSourceCode : std::int32_t {
+        TriggerImmediate = 0, // free run
+        TriggerExternal = 1,
+        TriggerBus = 2,
+        TriggerLine = 3,
+        TriggerVideo = 4,
+    };
 
     // Construct on the GUI thread: the thunked events deliver on the thread
     // that created them. Sets the process-wide trace threshold to 5.
@@ -101,16 +116,18 @@ public:
     // True when the answer to "*OPC?" contains a '1' anywhere.
     virtual bool IsOperationComplete();
 
-    virtual void Write(const std::string& command);
+    void Write(const std::string& command) override;
     // The last command written while open, without its line feed.
     virtual std::string LastCommand() const;
     virtual std::string Read(bool raw = false);
-    virtual std::string Query(const std::string& command, bool raw = false);
+    std::string Query(const std::string& command, bool raw = false) override;
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
-    // and 2; any other source is stored and nothing is written.
+    // and 2; any other source (line and video included, which only some
+    // drivers offer) is stored and nothing is written.
     virtual void SetTriggerSource(std::int32_t source);
-    virtual std::int32_t TriggerSource() const;
+    // The stored source. Not const: a driver's override asks its instrument.
+    virtual std::int32_t TriggerSource();
     // The transport opens this entry of its resource list at the next Open.
     virtual void SetSelectedIndex(std::int32_t index);
     virtual std::int32_t SelectedIndex() const;
@@ -146,9 +163,34 @@ protected:
     void SetRemoteFlag(bool remote) { remote_ = remote; }
     Mutex& InstrumentMutex() { return mutex_; }
     Trace& GetTrace() { return trace_; }
-    // True on the thread that is inside this connection's ReadRaw (called
-    // from Read), that is inside a callback the pending read makes.
+    // What a read of this connection in progress on the calling thread was
+    // opened for: Read without the raw flag (a text answer), Read with it
+    // (bytes as they come), or the transport's own read (ReadRaw).
+    enum class ReadKind { Text, Raw, Transport };
+
+    // Marks a read of this connection as in progress on the calling thread
+    // for the scope's life. Kept per thread, so that only a call nested in
+    // the read (from a callback it makes) is refused, never another thread
+    // that uses the same connection.
+    class ReadScope {
+    public:
+        ReadScope(const ScpiBase* connection, ReadKind kind);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        const ScpiBase* connection_;
+        ReadKind kind_;
+    };
+
+    // True on the thread that is inside a read of this connection (Read or
+    // the transport's ReadRaw), that is inside a callback the pending read
+    // makes.
     bool IsInsideOwnRead() const;
+    // True on the thread that is inside the transport's ReadRaw of this
+    // connection: a second one from there would overwrite the first.
+    bool IsInsideOwnTransportRead() const;
     // True on the thread whose ReadRaw runs for Read without the raw flag:
     // the caller wants a text answer. A raw Read, or a ReadRaw made
     // directly, is for bytes as they come (binary data).

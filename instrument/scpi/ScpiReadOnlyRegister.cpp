@@ -2,7 +2,7 @@
 
 #include "foundation/text/NumberConvert.h"
 #include "instrument/registers/BitManipulator.h"
-#include "instrument/scpi/ScpiBase.h"
+#include "instrument/scpi/ScpiPort.h"
 
 namespace Tolvex {
 
@@ -13,7 +13,7 @@ std::uint32_t ScpiReadOnlyRegister::ParseAnswer(const std::string& answer)
     return static_cast<std::uint32_t>(StringToInt64(answer, 0));
 }
 
-ScpiReadOnlyRegister::ScpiReadOnlyRegister(ScpiBase* owner, const std::string& command)
+ScpiReadOnlyRegister::ScpiReadOnlyRegister(ScpiPort* owner, const std::string& command)
     : owner_(owner), command_(command)
 {
 }

@@ -8,12 +8,12 @@
 
 namespace Tolvex {
 
-class ScpiBase;
+class ScpiPort;
 
 class ScpiReadOnlyRegister {
 public:
     // The owner is not owned; the command is the complete query, "?" included.
-    ScpiReadOnlyRegister(ScpiBase* owner, const std::string& command);
+    ScpiReadOnlyRegister(ScpiPort* owner, const std::string& command);
     virtual ~ScpiReadOnlyRegister() = default;
     ScpiReadOnlyRegister(const ScpiReadOnlyRegister&) = delete;
     ScpiReadOnlyRegister& operator=(const ScpiReadOnlyRegister&) = delete;
@@ -29,7 +29,7 @@ public:
     static std::uint32_t ParseAnswer(const std::string& answer);
 
 private:
-    ScpiBase* owner_;
+    ScpiPort* owner_;
     std::string command_;
 };
 

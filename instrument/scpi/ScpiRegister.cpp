@@ -1,12 +1,12 @@
 #include "instrument/scpi/ScpiRegister.h"
 
 #include "foundation/text/NumberConvert.h"
-#include "instrument/scpi/ScpiBase.h"
+#include "instrument/scpi/ScpiPort.h"
 #include "instrument/scpi/ScpiReadOnlyRegister.h"
 
 namespace Tolvex {
 
-ScpiRegister::ScpiRegister(ScpiBase* owner, const std::string& command) : owner_(owner), command_(command) {}
+ScpiRegister::ScpiRegister(ScpiPort* owner, const std::string& command) : owner_(owner), command_(command) {}
 
 std::uint32_t ScpiRegister::Read()
 {

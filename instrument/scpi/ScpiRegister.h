@@ -10,12 +10,12 @@
 
 namespace Tolvex {
 
-class ScpiBase;
+class ScpiPort;
 
 class ScpiRegister : public IBitManipulator {
 public:
     // The owner is not owned; the command is the header without "?".
-    ScpiRegister(ScpiBase* owner, const std::string& command);
+    ScpiRegister(ScpiPort* owner, const std::string& command);
     ScpiRegister(const ScpiRegister&) = delete;
     ScpiRegister& operator=(const ScpiRegister&) = delete;
 
@@ -29,7 +29,7 @@ public:
     const std::string& Command() const { return command_; }
 
 private:
-    ScpiBase* owner_;
+    ScpiPort* owner_;
     std::string command_;
 };
 

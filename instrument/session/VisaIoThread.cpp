@@ -1,9 +1,8 @@
 #include "instrument/session/VisaIoThread.h"
 
-#include "instrument/session/VisaScpi.h"
-
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace Tolvex {
 
@@ -67,8 +66,8 @@ void VisaIoThread::WatchTime::Observe(Clock::duration took)
     average_ += (counted - average_) / 8;
 }
 
-VisaIoThread::VisaIoThread(VisaScpi* owner, std::chrono::milliseconds stayNear)
-    : BasicSSThread("VisaIoThread"), owner_(owner), stayNear_(stayNear)
+VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear)
+    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear)
 {
     Start();
     Resume();
@@ -122,7 +121,8 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
         std::unique_lock<std::mutex> lock(doneLock_);
         while (!done_.wait_until(lock, bound, done)) {
             lock.unlock();
-            owner_->IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+            if (whileWaiting_)
+                whileWaiting_();
             lock.lock();
             bound = Clock::now() + std::chrono::milliseconds(1);
         }

@@ -1,7 +1,7 @@
 // Tolvex::VisaIoThread: the worker that performs the blocking viRead of a
 // VisaScpi session, so that the thread that asked for the read can go on
-// raising the session's IoWaitEvent (a GUI thread processes its events there)
-// until the read has completed.
+// running the session's waiting callback (it raises IoWaitEvent, where a GUI
+// thread processes its events) until the read has completed.
 //
 // Hand-over: the first read request, and one after a quiet spell, goes
 // through the semaphore, which wakes the worker in its wait set. After each
@@ -26,11 +26,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace Tolvex {
-
-class VisaScpi;
 
 class VisaIoThread : public BasicSSThread {
 public:
@@ -38,16 +37,20 @@ public:
     // read of a series of queries, short against a user's pace.
     static constexpr std::chrono::milliseconds kStayNear{100};
 
-    // Construct from the owner's constructor; the thread starts waiting at
-    // once. The owner must outlive the thread.
-    explicit VisaIoThread(VisaScpi* owner, std::chrono::milliseconds stayNear = kStayNear);
+    // Runs on the thread that called Read, once per 1 ms bound that passed
+    // without the read completing; no lock of the thread is held.
+    using WaitingCallback = std::function<void()>;
+
+    // The thread starts waiting at once. Whatever the callback uses must
+    // outlive the thread.
+    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear);
     // Stops and joins the thread; no read may be pending.
     ~VisaIoThread() override;
 
     // Hands one viRead to the worker and returns its status. Waits for the
-    // completion in bounds of 1 ms and raises the owner's IoWaitEvent on the
+    // completion in bounds of 1 ms and runs the waiting callback on the
     // calling thread after each bound that passed without it; a read that
-    // completes within the first bound raises nothing. One read at a time.
+    // completes within the first bound runs nothing. One read at a time.
     ViStatus Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount);
 
 protected:
@@ -80,7 +83,7 @@ private:
     // time (or the thread stops) and the worker goes back to its wait set.
     bool AwaitDirectRequest();
 
-    VisaScpi* owner_;
+    const WaitingCallback whileWaiting_;
     const std::chrono::milliseconds stayNear_;
     Semaphore semaphore_{0, -1};
     // The request and its result. Written by the caller before the request

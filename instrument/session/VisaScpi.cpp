@@ -13,27 +13,6 @@ namespace Tolvex {
 
 namespace {
 
-// The sessions whose ReadRaw runs on this thread. Per thread, so that only a
-// call nested in the read's own I/O-wait callback is refused, never another
-// thread that uses the same session.
-thread_local std::vector<const VisaScpi*> rawReadsInProgress;
-
-class RawReadScope {
-public:
-    explicit RawReadScope(const VisaScpi* session) : session_(session) { rawReadsInProgress.push_back(session_); }
-    ~RawReadScope()
-    {
-        auto it = std::find(rawReadsInProgress.rbegin(), rawReadsInProgress.rend(), session_);
-        if (it != rawReadsInProgress.rend())
-            rawReadsInProgress.erase(std::next(it).base());
-    }
-    RawReadScope(const RawReadScope&) = delete;
-    RawReadScope& operator=(const RawReadScope&) = delete;
-
-private:
-    const VisaScpi* session_;
-};
-
 std::string LowerHex(std::uint32_t value)
 {
     char text[16];
@@ -70,8 +49,8 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>(this);
-    scanThread_ = std::make_unique<VisaScanThread>(this);
+    ioThread_ = std::make_unique<VisaIoThread>([this] { IoWaitEvent.Raise(Sylvarn::NotifyEvent()); });
+    scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     ViSession manager = VI_NULL;
     if (viOpenDefaultRM(&manager) >= VI_SUCCESS)
         resourceManager_ = manager;
@@ -94,66 +73,83 @@ VisaScpi::~VisaScpi()
 
 void VisaScpi::Open()
 {
-    if (IsOpen() || InsideOwnRead())
+    if (IsOpen() || IsInsideOwnRead())
         return;
     ResourceRecord record;
     if (!CopySelected(record) || record.resourceName.empty())
         return;
-    ViSession session = VI_NULL;
-    if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
-        return;
-    session_ = session;
-    unansweredWrite_ = VI_NULL;
-    const bool serial = record.interfaceType == VI_INTF_ASRL;
-    // Line settings first: nothing may be sent before the port is set up.
-    if (serial)
-        ConfigureSerial(record);
-    SetOpenFlag(true);
-    SetTimeout(Timeout());
-    viSetAttribute(session_, VI_ATTR_TERMCHAR, '\n');
-    // Only serial lines lack END, so only they end reads at the line feed.
-    SetTermCharEnabled(serial);
-    EnableEvents();
+    {
+        // Another thread's request waits until the session is set up; it
+        // sees the open flag only with the session in place.
+        MutexLock lock(InstrumentMutex());
+        if (IsOpen())
+            return;
+        ViSession session = VI_NULL;
+        if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
+            return;
+        session_ = session;
+        unansweredWrite_ = VI_NULL;
+        const bool serial = record.interfaceType == VI_INTF_ASRL;
+        // Line settings first: nothing may be sent before the port is set up.
+        if (serial)
+            ConfigureSerial(record);
+        SetOpenFlag(true);
+        SetTimeout(Timeout());
+        viSetAttribute(session, VI_ATTR_TERMCHAR, '\n');
+        // Only serial lines lack END, so only they end reads at the line feed.
+        SetTermCharEnabled(serial);
+        EnableEvents();
+    }
     OpenedEvent.Raise(Sylvarn::NotifyEvent());
 }
 
 void VisaScpi::Close()
 {
-    if (InsideOwnRead())
+    if (IsInsideOwnRead())
         return;
     ClosingEvent.Raise(Sylvarn::NotifyEvent());
     if (!IsOpen())
         return;
+    // Without the instrument mutex: disabling waits for a VISA callback of
+    // the session that is running, and one may need the mutex (a driver's
+    // receiver run directly on the library's thread).
     DisableEvents();
-    viClose(session_);
+    // A request of another thread in flight ends first; one that waits for
+    // the mutex finds the session closed.
+    MutexLock lock(InstrumentMutex());
+    if (!IsOpen())
+        return;
     SetOpenFlag(false);
+    viClose(session_);
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
 }
 
 void VisaScpi::WriteRaw(const std::string& bytes)
 {
-    if (InsideOwnRead())
+    if (IsInsideOwnRead())
         return;
+    const ViSession session = session_;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
     ViUInt32 written = 0;
     const ViStatus status =
-        viWrite(session_, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
-    unansweredWrite_ = CommandNotTaken(status) ? session_ : VI_NULL;
-    viFlush(session_, VI_WRITE_BUF);
+        viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
+    unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
+    viFlush(session, VI_WRITE_BUF);
 }
 
 std::string VisaScpi::ReadRaw()
 {
     // A second read from the I/O-wait callback of the first would overwrite
     // the request the I/O thread is working on.
-    if (std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end())
+    if (IsInsideOwnTransportRead())
         return std::string();
-    RawReadScope scope(this);
+    ReadScope scope(this, ReadKind::Transport);
 
+    const ViSession session = session_;
     // The instrument did not take the command this read would answer:
     // waiting the time-out out would only delay the same result.
-    if (session_ != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session_) {
+    if (session != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session) {
         lastReadStatus_ = VI_ERROR_TMO;
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
         return std::string();
@@ -166,7 +162,7 @@ std::string VisaScpi::ReadRaw()
     const bool text = IsTextRead();
     for (;;) {
         ViUInt32 count = 0;
-        status = ioThread_->Read(session_, readBuffer_.data(), kReadBufferSize, &count);
+        status = ioThread_->Read(session, readBuffer_.data(), kReadBufferSize, &count);
         const ViUInt32 got = std::min(count, kReadBufferSize);
         result.append(reinterpret_cast<const char*>(readBuffer_.data()), got);
         if (status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT)
@@ -350,12 +346,6 @@ std::uint32_t VisaScpi::SelectedInterfaceType() const
     return record.interfaceType;
 }
 
-bool VisaScpi::InsideOwnRead() const
-{
-    return IsInsideOwnRead() ||
-           std::find(rawReadsInProgress.begin(), rawReadsInProgress.end(), this) != rawReadsInProgress.end();
-}
-
 bool VisaScpi::IsSerialSession()
 {
     ViUInt16 type = 0;
@@ -363,6 +353,45 @@ bool VisaScpi::IsSerialSession()
 }
 
 // ---- VISA events -----------------------------------------------------------
+
+// The session's handler of one kind of VISA event, and whether disabling the
+// event uninstalls it as well. The exception handler stays installed:
+// closing the session removes it.
+struct VisaScpi::VisaEventKind {
+    ViEventType type;
+    ViHndlr handler;
+    bool VisaScpi::*enabled;
+    bool uninstallOnDisable;
+};
+
+const VisaScpi::VisaEventKind VisaScpi::kServiceRequestEvent{
+    VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, &VisaScpi::serviceRequestEventEnabled_, true};
+const VisaScpi::VisaEventKind VisaScpi::kTriggerEvent{VI_EVENT_TRIG, &VisaScpi::OnTrigger,
+                                                     &VisaScpi::triggerEventEnabled_, true};
+const VisaScpi::VisaEventKind VisaScpi::kExceptionEvent{VI_EVENT_EXCEPTION, &VisaScpi::OnVisaException,
+                                                       &VisaScpi::exceptionEventEnabled_, false};
+
+bool VisaScpi::EnableVisaEvent(const VisaEventKind& kind)
+{
+    if (viInstallHandler(session_, kind.type, kind.handler, this) < VI_SUCCESS)
+        return false;
+    if (viEnableEvent(session_, kind.type, VI_HNDLR, VI_NULL) < VI_SUCCESS)
+        return false;
+    this->*kind.enabled = true;
+    return true;
+}
+
+bool VisaScpi::DisableVisaEvent(const VisaEventKind& kind)
+{
+    if (!(this->*kind.enabled))
+        return true;
+    this->*kind.enabled = false;
+    const bool disabled = viDisableEvent(session_, kind.type, VI_HNDLR) >= VI_SUCCESS;
+    if (!kind.uninstallOnDisable)
+        return disabled;
+    const bool uninstalled = viUninstallHandler(session_, kind.type, kind.handler, this) >= VI_SUCCESS;
+    return disabled && uninstalled;
+}
 
 bool VisaScpi::EnableEvents()
 {
@@ -374,77 +403,42 @@ bool VisaScpi::EnableEvents()
 
 bool VisaScpi::DisableEvents()
 {
-    bool result = true;
-    if (exceptionEventEnabled_) {
-        exceptionEventEnabled_ = false;
-        // Not uninstalled: closing the session removes the handler.
-        result = viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
-    }
-    result = DisableTriggerEvent();
-    result = DisableServiceRequestEvent();
-    result = viDisableEvent(session_, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH) >= VI_SUCCESS;
-    return result;
+    DisableVisaEvent(kExceptionEvent);
+    DisableVisaEvent(kTriggerEvent);
+    DisableVisaEvent(kServiceRequestEvent);
+    return viDisableEvent(session_, VI_ALL_ENABLED_EVENTS, VI_ALL_MECH) >= VI_SUCCESS;
 }
 
 bool VisaScpi::EnableServiceRequestEvent()
 {
-    if (viInstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    serviceRequestEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kServiceRequestEvent);
 }
 
 bool VisaScpi::DisableServiceRequestEvent()
 {
-    if (!serviceRequestEventEnabled_)
-        return true;
-    serviceRequestEventEnabled_ = false;
-    const bool disabled = viDisableEvent(session_, VI_EVENT_SERVICE_REQ, VI_HNDLR) >= VI_SUCCESS;
-    const bool uninstalled =
-        viUninstallHandler(session_, VI_EVENT_SERVICE_REQ, &VisaScpi::OnServiceRequest, this) >= VI_SUCCESS;
-    return disabled && uninstalled;
+    return DisableVisaEvent(kServiceRequestEvent);
 }
 
 bool VisaScpi::EnableTriggerEvent()
 {
     if (SelectedInterfaceType() != VI_INTF_VXI)
         return false;
-    if (viInstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_TRIG, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    triggerEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kTriggerEvent);
 }
 
 bool VisaScpi::DisableTriggerEvent()
 {
-    if (!triggerEventEnabled_)
-        return true;
-    triggerEventEnabled_ = false;
-    const bool disabled = viDisableEvent(session_, VI_EVENT_TRIG, VI_HNDLR) >= VI_SUCCESS;
-    const bool uninstalled = viUninstallHandler(session_, VI_EVENT_TRIG, &VisaScpi::OnTrigger, this) >= VI_SUCCESS;
-    return disabled && uninstalled;
+    return DisableVisaEvent(kTriggerEvent);
 }
 
 bool VisaScpi::EnableExceptionEvent()
 {
-    if (viInstallHandler(session_, VI_EVENT_EXCEPTION, &VisaScpi::OnVisaException, this) < VI_SUCCESS)
-        return false;
-    if (viEnableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL) < VI_SUCCESS)
-        return false;
-    exceptionEventEnabled_ = true;
-    return true;
+    return EnableVisaEvent(kExceptionEvent);
 }
 
 bool VisaScpi::DisableExceptionEvent()
 {
-    if (!exceptionEventEnabled_)
-        return true;
-    exceptionEventEnabled_ = false;
-    return viDisableEvent(session_, VI_EVENT_EXCEPTION, VI_HNDLR) >= VI_SUCCESS;
+    return DisableVisaEvent(kExceptionEvent);
 }
 
 ViStatus VisaScpi::OnServiceRequest(ViSession, ViEventType type, ViEvent, ViAddr user)

@@ -11,8 +11,13 @@
 // become thunked events delivered on the GUI thread.
 //
 // Construct the object on the GUI thread (the thunked events deliver on the
-// thread that created them). Its operations are called from one thread at a
-// time; Write and Query take the instrument mutex, the rest take no lock.
+// thread that created them). Write, Read and Query take the instrument mutex
+// (see ScpiBase); Open and Close take it while they set up or close the
+// session, so that they wait for another thread's request in flight and a
+// request made meanwhile finds the session closed. ReadStatusByte takes no
+// lock: it runs in the VISA service-request callback, and Close waits for
+// that callback to end. The other operations take no lock and are called
+// from one thread at a time.
 //
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
 // middle of ReadRaw. From inside it, Read, Query, Write, WriteRaw, ReadRaw,
@@ -207,19 +212,28 @@ protected:
     ViSession InstrumentSession() const { return session_; }
 
 private:
-    friend class VisaIoThread;
-    friend class VisaScanThread;
+
+    struct VisaEventKind;
+    static const VisaEventKind kServiceRequestEvent;
+    static const VisaEventKind kTriggerEvent;
+    static const VisaEventKind kExceptionEvent;
+    // Installs the kind's handler and enables its event; true when both
+    // went through.
+    bool EnableVisaEvent(const VisaEventKind& kind);
+    // When the kind is enabled: disables its event and, for the kinds that
+    // ask for it, uninstalls its handler; true when every call went through.
+    bool DisableVisaEvent(const VisaEventKind& kind);
 
     // Copy of the record at the selected index; false (and a default record)
     // when the index lies outside the list.
     bool CopySelected(ResourceRecord& record) const;
     std::uint32_t SelectedInterfaceType() const;
-    // True on the thread that is inside this session's read (Read or ReadRaw),
-    // that is inside an IoWaitEvent callback of it.
-    bool InsideOwnRead() const;
 
     ViSession resourceManager_ = 0;
-    ViSession session_ = 0;
+    // Changed by Open and Close under the instrument mutex (and by a
+    // discovery pass on the scan thread); read without it by the status-byte
+    // poll of the service-request callback.
+    std::atomic<ViSession> session_{VI_NULL};
     std::vector<unsigned char> readBuffer_;
     // The session whose last write was refused, so that its next read has
     // nothing to wait for; VI_NULL when the last write went through. Kept

@@ -5,6 +5,8 @@
 
 #include "platform/visa/visa.h"
 
+#include <string>
+
 namespace Visa {
 
 class Backend {
@@ -32,5 +34,12 @@ public:
     virtual ViStatus EnableEvent(ViSession vi, ViEventType type, ViUInt16 mechanism, ViEventFilter context) = 0;
     virtual ViStatus DisableEvent(ViSession vi, ViEventType type, ViUInt16 mechanism) = 0;
 };
+
+// The simulated bench of this process (the simulator in sim/ provides it),
+// which serves when no VISA library is forwarded to.
+Backend& SimulatedBackend();
+// Loads a bench file into the simulated bench; false, with the message,
+// when the file can't be used (the bench is then left as it was).
+bool LoadSimulatedBench(const std::string& path, std::string& error);
 
 } // namespace Visa

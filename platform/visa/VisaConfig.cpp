@@ -1,15 +1,10 @@
 #include "platform/visa/VisaConfig.h"
 
-#include "platform/visa/sim/BenchParser.h"
+#include "platform/visa/JsonText.h"
 
 #include <Poco/Exception.h>
-#include <Poco/File.h>
-#include <Poco/FileStream.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/ParseHandler.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
-#include <Poco/StreamCopier.h>
 
 #include <cstdlib>
 #include <pwd.h>
@@ -38,24 +33,23 @@ bool VisaConfig::Load(const std::string& path, VisaConfig& config, std::string& 
     if (path.empty())
         return true;
     std::string text;
-    try {
-        Poco::File file(path);
-        if (!file.exists())
-            return true;
-        if (!file.isFile()) {
-            error = path + ": not a file";
-            return false;
-        }
-        Poco::FileInputStream in(path);
-        Poco::StreamCopier::copyToString(in, text);
-    } catch (const Poco::Exception& e) {
-        error = path + ": can't be read: " + e.displayText();
+    std::string reason;
+    switch (ReadWholeFile(path, text, reason)) {
+    case FileRead::Read:
+        break;
+    case FileRead::Missing:
+        return true;
+    case FileRead::NotAFile:
+    case FileRead::TooLarge:
+        error = path + ": not a file";
+        return false;
+    case FileRead::Failed:
+        error = path + ": can't be read: " + reason;
         return false;
     }
     Poco::Dynamic::Var root;
     try {
-        Poco::JSON::Parser parser(new Poco::JSON::ParseHandler(true));
-        root = parser.parse(text);
+        root = ParseJson(text);
     } catch (const Poco::Exception& e) {
         error = path + ": " + LocateJsonSyntaxError(text) + ": JSON syntax error: " + e.message();
         return false;

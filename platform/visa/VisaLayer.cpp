@@ -1,7 +1,6 @@
 #include "platform/visa/VisaLayer.h"
 
 #include "platform/visa/ForwardingBackend.h"
-#include "platform/visa/sim/Simulator.h"
 
 #include <cstdio>
 #include <memory>
@@ -42,11 +41,10 @@ Active Select()
         }
     }
     if (a.backend == nullptr) {
-        Simulator& sim = Simulator::Instance();
         std::string benchError;
-        if (!choice.bench.empty() && !sim.LoadFile(choice.bench, benchError))
+        if (!choice.bench.empty() && !LoadSimulatedBench(choice.bench, benchError))
             choice.messages.push_back(benchError + "; serving an empty simulated bench");
-        a.backend = &sim;
+        a.backend = &SimulatedBackend();
         a.kind = BackendKind::Simulated;
     }
     for (const auto& m : choice.messages)

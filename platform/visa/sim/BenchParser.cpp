@@ -1,19 +1,15 @@
 #include "platform/visa/sim/BenchParser.h"
 
+#include "platform/visa/JsonText.h"
 #include "platform/visa/sim/AttributeTable.h"
 #include "platform/visa/sim/ResourceName.h"
 #include "platform/visa/sim/VisaNames.h"
 #include "platform/visa/visa.h"
 
 #include <Poco/Exception.h>
-#include <Poco/File.h>
-#include <Poco/FileStream.h>
 #include <Poco/JSON/Array.h>
 #include <Poco/JSON/Object.h>
-#include <Poco/JSON/ParseHandler.h>
-#include <Poco/JSON/Parser.h>
 #include <Poco/Path.h>
-#include <Poco/StreamCopier.h>
 
 #include <cctype>
 #include <cmath>
@@ -53,11 +49,6 @@ std::string Quoted(const std::string& key)
     return "[\"" + key + "\"]";
 }
 
-Var ParseJson(const std::string& text)
-{
-    Poco::JSON::Parser parser(new Poco::JSON::ParseHandler(true));
-    return parser.parse(text);
-}
 
 Object::Ptr AsObject(const Var& v, const std::string& place)
 {
@@ -379,66 +370,27 @@ private:
         Poco::Path path(name);
         if (path.isRelative() && !base_.empty())
             path = Poco::Path(Poco::Path(base_).makeDirectory()).resolve(path);
-        try {
-            Poco::File file(path);
-            if (!file.exists() || !file.isFile())
-                Fail(place, "file \"" + path.toString() + "\" not found");
-            if (file.getSize() > kMaxPayload)
-                Fail(place, "file \"" + path.toString() + "\" larger than 64 MiB");
-            Poco::FileInputStream in(path.toString());
-            std::string data;
-            Poco::StreamCopier::copyToString(in, data);
+        const std::string file = path.toString();
+        std::string data;
+        std::string reason;
+        switch (ReadWholeFile(file, data, reason, kMaxPayload)) {
+        case FileRead::Read:
             return data;
-        } catch (const Poco::Exception& e) {
-            Fail(place, "file \"" + path.toString() + "\" can't be read: " + e.displayText());
+        case FileRead::Missing:
+        case FileRead::NotAFile:
+            Fail(place, "file \"" + file + "\" not found");
+        case FileRead::TooLarge:
+            Fail(place, "file \"" + file + "\" larger than 64 MiB");
+        case FileRead::Failed:
+            break;
         }
+        Fail(place, "file \"" + file + "\" can't be read: " + reason);
     }
 
     std::string base_;
 };
 
-bool EndOfInputFault(const std::string& message)
-{
-    // Poco reports the end of the text as end of text, an unterminated
-    // literal or the byte 0xff; such faults belong to the cut, not the text.
-    return message.find("end of text") != std::string::npos || message.find("unterminated") != std::string::npos ||
-           message.find('\xff') != std::string::npos || message.find("after member name") != std::string::npos;
-}
-
 } // namespace
-
-std::string LocateJsonSyntaxError(const std::string& text)
-{
-    auto hardFault = [&](size_t length) {
-        try {
-            ParseJson(text.substr(0, length));
-            return false;
-        } catch (const Poco::Exception& e) {
-            return !EndOfInputFault(e.message());
-        }
-    };
-    if (!hardFault(text.size()))
-        return "end of text";
-    // The shortest prefix that already holds the fault ends at the bad byte.
-    size_t low = 0, high = text.size();
-    while (low < high) {
-        const size_t mid = low + (high - low) / 2;
-        if (hardFault(mid))
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < low && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
 
 bool BenchParser::Parse(const std::string& text, const std::string& sourceName, const std::string& baseDirectory,
                         BenchDefinition& bench, std::string& error)
@@ -466,16 +418,17 @@ bool BenchParser::Parse(const std::string& text, const std::string& sourceName, 
 bool BenchParser::ParseFile(const std::string& path, BenchDefinition& bench, std::string& error)
 {
     std::string text;
-    try {
-        Poco::File file(path);
-        if (!file.exists() || !file.isFile()) {
-            error = path + ": file not found";
-            return false;
-        }
-        Poco::FileInputStream in(path);
-        Poco::StreamCopier::copyToString(in, text);
-    } catch (const Poco::Exception& e) {
-        error = path + ": can't be read: " + e.displayText();
+    std::string reason;
+    switch (ReadWholeFile(path, text, reason)) {
+    case FileRead::Read:
+        break;
+    case FileRead::Missing:
+    case FileRead::NotAFile:
+    case FileRead::TooLarge:
+        error = path + ": file not found";
+        return false;
+    case FileRead::Failed:
+        error = path + ": can't be read: " + reason;
         return false;
     }
     return Parse(text, path, Poco::Path(path).parent().toString(), bench, error);

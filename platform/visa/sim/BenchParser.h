@@ -35,8 +35,4 @@ public:
     static bool ParseFile(const std::string& path, BenchDefinition& bench, std::string& error);
 };
 
-// Line and column ("line 3, column 7") of the first syntax fault of a JSON
-// text that Poco could not parse; empty when it can't be placed.
-std::string LocateJsonSyntaxError(const std::string& text);
-
 } // namespace Visa

@@ -185,6 +185,16 @@ Simulator& Simulator::Instance()
     return simulator;
 }
 
+Backend& SimulatedBackend()
+{
+    return Simulator::Instance();
+}
+
+bool LoadSimulatedBench(const std::string& path, std::string& error)
+{
+    return Simulator::Instance().LoadFile(path, error);
+}
+
 Simulator::Simulator()
 {
     dispatcher_ = std::thread([this] { DispatchLoop(); });
@@ -1051,7 +1061,8 @@ ViStatus Simulator::GpibControlREN(ViSession vi, ViUInt16 mode)
 
 // ---- Events ----------------------------------------------------------------
 
-ViStatus Simulator::InstallHandler(ViSession vi, ViEventType type, ViHndlr handler, ViAddr user)
+ViStatus Simulator::EventCall(const char* function, ViSession vi, ViEventType type, const std::string& arguments,
+                              bool allowAllEnabled, const std::function<ViStatus(const ObjectPtr&, Lock&)>& body)
 {
     ViStatus st = VI_SUCCESS;
     {
@@ -1059,96 +1070,81 @@ ViStatus Simulator::InstallHandler(ViSession vi, ViEventType type, ViHndlr handl
         ObjectPtr s = Find(vi, kSession);
         if (!s)
             st = VI_ERROR_INV_OBJECT;
-        else if (!EventSupported(type, s->resource->intf))
+        else if (!(allowAllEnabled && type == VI_ALL_ENABLED_EVENTS) && !EventSupported(type, s->resource->intf))
             st = VI_ERROR_INV_EVENT;
-        else if (handler == nullptr)
-            st = VI_ERROR_INV_HNDLR_REF;
         else
-            s->handlers[type].emplace_back(handler, user);
+            st = body(s, lock);
     }
-    return Finish("viInstallHandler", vi, EventTypeName(type), st);
+    return Finish(function, vi, arguments, st);
+}
+
+ViStatus Simulator::InstallHandler(ViSession vi, ViEventType type, ViHndlr handler, ViAddr user)
+{
+    const auto install = [&](const ObjectPtr& s, Lock&) -> ViStatus {
+        if (handler == nullptr)
+            return VI_ERROR_INV_HNDLR_REF;
+        s->handlers[type].emplace_back(handler, user);
+        return VI_SUCCESS;
+    };
+    return EventCall("viInstallHandler", vi, type, EventTypeName(type), false, install);
 }
 
 ViStatus Simulator::UninstallHandler(ViSession vi, ViEventType type, ViHndlr handler, ViAddr user)
 {
-    ViStatus st = VI_SUCCESS;
-    {
-        Lock lock(mutex_);
-        ObjectPtr s = Find(vi, kSession);
-        if (!s) {
-            st = VI_ERROR_INV_OBJECT;
-        } else if (!EventSupported(type, s->resource->intf)) {
-            st = VI_ERROR_INV_EVENT;
+    const auto uninstall = [&](const ObjectPtr& s, Lock& lock) -> ViStatus {
+        auto& list = s->handlers[type];
+        if (handler == nullptr) { // VI_ANY_HNDLR: every handler of the type
+            list.clear();
         } else {
-            auto& list = s->handlers[type];
-            if (handler == nullptr) { // VI_ANY_HNDLR: every handler of the type
-                list.clear();
-            } else {
-                auto it = std::find(list.begin(), list.end(), std::make_pair(handler, user));
-                if (it == list.end())
-                    st = VI_ERROR_INV_HNDLR_REF;
-                else
-                    list.erase(it);
-            }
-            if (st == VI_SUCCESS)
-                WaitHandlersIdle(s, lock);
+            auto it = std::find(list.begin(), list.end(), std::make_pair(handler, user));
+            if (it == list.end())
+                return VI_ERROR_INV_HNDLR_REF;
+            list.erase(it);
         }
-    }
-    return Finish("viUninstallHandler", vi, EventTypeName(type), st);
+        WaitHandlersIdle(s, lock);
+        return VI_SUCCESS;
+    };
+    return EventCall("viUninstallHandler", vi, type, EventTypeName(type), false, uninstall);
 }
 
 ViStatus Simulator::EnableEvent(ViSession vi, ViEventType type, ViUInt16 mechanism, ViEventFilter context)
 {
-    ViStatus st = VI_SUCCESS;
-    {
-        Lock lock(mutex_);
-        ObjectPtr s = Find(vi, kSession);
-        if (!s)
-            st = VI_ERROR_INV_OBJECT;
-        else if (!EventSupported(type, s->resource->intf))
-            st = VI_ERROR_INV_EVENT;
-        else if (mechanism == VI_QUEUE || mechanism == VI_SUSPEND_HNDLR)
-            st = VI_ERROR_NSUP_MECH; // no viWaitOnEvent here: only handlers can take events
-        else if (mechanism != VI_HNDLR)
-            st = VI_ERROR_INV_MECH;
-        else if (context != VI_NULL)
-            st = VI_ERROR_INV_CONTEXT;
-        else if (s->handlers[type].empty())
-            st = VI_ERROR_HNDLR_NINSTALLED;
-        else if (s->IsEnabled(type))
-            st = VI_SUCCESS_EVENT_EN;
-        else
-            s->enabled.push_back(type);
-    }
-    return Finish("viEnableEvent", vi, EventTypeName(type) + " mech=" + std::to_string(mechanism), st);
+    const std::string arguments = EventTypeName(type) + " mech=" + std::to_string(mechanism);
+    return EventCall("viEnableEvent", vi, type, arguments, false, [&](const ObjectPtr& s, Lock&) -> ViStatus {
+        if (mechanism == VI_QUEUE || mechanism == VI_SUSPEND_HNDLR)
+            return VI_ERROR_NSUP_MECH; // no viWaitOnEvent here: only handlers can take events
+        if (mechanism != VI_HNDLR)
+            return VI_ERROR_INV_MECH;
+        if (context != VI_NULL)
+            return VI_ERROR_INV_CONTEXT;
+        if (s->handlers[type].empty())
+            return VI_ERROR_HNDLR_NINSTALLED;
+        if (s->IsEnabled(type))
+            return VI_SUCCESS_EVENT_EN;
+        s->enabled.push_back(type);
+        return VI_SUCCESS;
+    });
 }
 
 ViStatus Simulator::DisableEvent(ViSession vi, ViEventType type, ViUInt16 mechanism)
 {
-    ViStatus st = VI_SUCCESS;
-    {
-        Lock lock(mutex_);
-        ObjectPtr s = Find(vi, kSession);
+    const std::string arguments = EventTypeName(type) + " mech=" + std::to_string(mechanism);
+    return EventCall("viDisableEvent", vi, type, arguments, true, [&](const ObjectPtr& s, Lock& lock) -> ViStatus {
         const ViUInt16 anyMech = VI_QUEUE | VI_HNDLR | VI_SUSPEND_HNDLR;
-        if (!s) {
-            st = VI_ERROR_INV_OBJECT;
-        } else if (type != VI_ALL_ENABLED_EVENTS && !EventSupported(type, s->resource->intf)) {
-            st = VI_ERROR_INV_EVENT;
-        } else if (mechanism != VI_ALL_MECH && (mechanism == 0 || (mechanism & ~anyMech) != 0)) {
-            st = VI_ERROR_INV_MECH;
-        } else {
-            auto& en = s->enabled;
-            const size_t before = en.size();
-            if ((mechanism & (VI_HNDLR | VI_SUSPEND_HNDLR)) != 0)
-                en.erase(std::remove_if(en.begin(), en.end(),
-                                        [&](ViEventType t) { return type == VI_ALL_ENABLED_EVENTS || t == type; }),
-                         en.end());
-            if (en.size() == before)
-                st = VI_SUCCESS_EVENT_DIS;
-            WaitHandlersIdle(s, lock);
-        }
-    }
-    return Finish("viDisableEvent", vi, EventTypeName(type) + " mech=" + std::to_string(mechanism), st);
+        if (mechanism != VI_ALL_MECH && (mechanism == 0 || (mechanism & ~anyMech) != 0))
+            return VI_ERROR_INV_MECH;
+        ViStatus st = VI_SUCCESS;
+        auto& en = s->enabled;
+        const size_t before = en.size();
+        if ((mechanism & (VI_HNDLR | VI_SUSPEND_HNDLR)) != 0)
+            en.erase(std::remove_if(en.begin(), en.end(),
+                                    [&](ViEventType t) { return type == VI_ALL_ENABLED_EVENTS || t == type; }),
+                     en.end());
+        if (en.size() == before)
+            st = VI_SUCCESS_EVENT_DIS;
+        WaitHandlersIdle(s, lock);
+        return st;
+    });
 }
 
 // ---- Control ---------------------------------------------------------------

@@ -106,6 +106,12 @@ private:
     void CloseObject(const ObjectPtr& obj, Lock& lock);
     void WaitHandlersIdle(const ObjectPtr& session, Lock& lock);
     ViStatus Finish(const char* function, ViObject object, const std::string& arguments, ViStatus status);
+    // The frame of the four event calls: locks, finds the session and checks
+    // the event type for its interface (VI_ALL_ENABLED_EVENTS passes when
+    // allowed), runs the call's own part on the session and journals the
+    // result.
+    ViStatus EventCall(const char* function, ViSession vi, ViEventType type, const std::string& arguments,
+                       bool allowAllEnabled, const std::function<ViStatus(const ObjectPtr&, Lock&)>& body);
     void Record(const char* function, ViObject object, const std::string& arguments, ViStatus status);
     void DispatchLoop();
 

@@ -295,6 +295,56 @@ TEST(ScpiBase, SettingsAreStoredValues)
     EXPECT_FALSE(s.IsOpen());
 }
 
+// ---- Trigger source --------------------------------------------------------
+
+// A driver that asks its instrument for the trigger source, as the
+// multimeter and analyser drivers do.
+class QueriedTriggerSource : public FakeScpiTransport {
+public:
+    std::int32_t TriggerSource() override
+    {
+        const std::string answer = Query("TRIG:SOUR?");
+        if (answer.find("BUS") != std::string::npos)
+            return TriggerBus;
+        if (answer.find("IMM") != std::string::npos)
+            return TriggerImmediate;
+        return TriggerExternal;
+    }
+};
+
+TEST(ScpiBase, AnOverrideOfTheTriggerSourceMayAskTheInstrument)
+{
+    struct Case {
+        std::string answer;
+        std::int32_t source;
+    };
+    for (const Case& c : {Case{"BUS\n", 2}, Case{"IMM\n", 0}, Case{"EXT\n", 1}}) {
+        QueriedTriggerSource driver;
+        driver.SetOpen(true);
+        driver.SetTriggerSource(Tolvex::ScpiBase::TriggerVideo); // stored, but the override asks
+        driver.ClearReceived();
+        driver.Script("TRIG:SOUR?", c.answer);
+        Tolvex::ScpiBase& connection = driver;
+        EXPECT_EQ(c.source, connection.TriggerSource()) << c.answer;
+        EXPECT_EQ(Lines{"TRIG:SOUR?\n"}, driver.Received());
+    }
+}
+
+TEST(ScpiBase, LineAndVideoTriggerCodesAreStoredWithoutACommand)
+{
+    static_assert(Tolvex::ScpiBase::TriggerLine == 3 && Tolvex::ScpiBase::TriggerVideo == 4,
+                  "the codes the drivers share");
+    for (std::int32_t code : {Tolvex::ScpiBase::TriggerLine, Tolvex::ScpiBase::TriggerVideo}) {
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.SetTriggerSource(Tolvex::ScpiBase::TriggerBus);
+        s.ClearReceived();
+        s.SetTriggerSource(code);
+        EXPECT_EQ(code, s.TriggerSource());
+        EXPECT_TRUE(s.Received().empty()) << code;
+    }
+}
+
 // ---- Events ---------------------------------------------------------------
 
 TEST(ScpiBase, EventsTellWhatWasSentAndRead)
@@ -421,6 +471,123 @@ TEST(ScpiBase, QueriesFromSeveralThreadsGetTheirOwnAnswers)
     EXPECT_EQ(s.Received().size(), static_cast<std::size_t>(rounds * 6));
 }
 
+// A connection that notes reads running at once and lets other threads cut
+// in wherever the layer holds no lock: inside the transport and between the
+// write and the read of an operation.
+class RacingTransport : public FakeScpiTransport {
+public:
+    RacingTransport() { yieldInside = true; }
+
+    std::string Read(bool raw = false) override
+    {
+        std::this_thread::yield();
+        return FakeScpiTransport::Read(raw);
+    }
+    std::string ReadRaw() override
+    {
+        if (reading_.fetch_add(1) != 0)
+            overlapped = true;
+        std::string answer = FakeScpiTransport::ReadRaw();
+        reading_.fetch_sub(1);
+        return answer;
+    }
+
+    std::atomic<bool> overlapped{false};
+    using ScpiBase::InstrumentMutex;
+
+private:
+    std::atomic<int> reading_{0};
+};
+
+TEST(ScpiBase, ABareReadHoldsTheInstrumentLockWhileItReads)
+{
+    RacingTransport s;
+    s.SetOpen(true);
+    s.Script("X?", "1");
+    s.Write("X?");
+    bool lockedDuringRead = false;
+    s.duringRead = [&] {
+        // Asked from another thread: the lock is recursive, its holder could take it again.
+        std::thread probe([&] { lockedDuringRead = s.InstrumentMutex().IsLocked(); });
+        probe.join();
+    };
+    EXPECT_EQ("1", s.Read());
+    EXPECT_TRUE(lockedDuringRead);
+    EXPECT_FALSE(s.InstrumentMutex().IsLocked());
+}
+
+TEST(ScpiBase, ABareReadWaitsForAQueryOfAnotherThread)
+{
+    RacingTransport s;
+    s.SetOpen(true);
+    s.Script("*IDN?", "ID");
+    const int rounds = 2000;
+    std::atomic<int> wrong{0};
+    // Nothing is asked for the bare reads: they find no answer, never the query's.
+    std::thread reader([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (!s.Read().empty())
+                ++wrong;
+    });
+    std::thread asker([&] {
+        for (int i = 0; i < rounds; ++i)
+            if (s.Query("*IDN?") != "ID")
+                ++wrong;
+    });
+    reader.join();
+    asker.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_FALSE(s.overlapped);
+}
+
+TEST(ScpiBase, WriteThenReadOperationsKeepTheirAnswerFromOtherThreads)
+{
+    struct Case {
+        std::string name;
+        std::string query;
+        std::string answer;
+        std::function<std::string(Tolvex::ScpiBase&)> operation;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"IsOperationComplete", "*OPC?", "1", [](Tolvex::ScpiBase& s) { return Text(s.IsOperationComplete()); },
+         "true"},
+        {"Fetch", "FETCH?", "1.5", [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("")); }, "1.5"},
+        {"FetchFunction", "FETCH:VOLT?", "2.5", [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("VOLT")); },
+         "2.5"},
+        {"SystemError", "SYST:ERR?", "+0,\"No error\"", [](Tolvex::ScpiBase& s) { return s.SystemError(); },
+         "+0,\"No error\""},
+        {"SelfTest", "*TST?", "+1", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "true"},
+        {"EventStatus", "*ESR?", "32", [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadEventStatus()); },
+         "32"},
+        {"EnableRegister", "*ESE?", "16",
+         [](Tolvex::ScpiBase& s) { return std::to_string(s.EventStatusEnableRegister.Read()); }, "16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RacingTransport s;
+        s.SetOpen(true);
+        s.Script(c.query, c.answer);
+        s.Script("OTHER?", "OTHER");
+        const int rounds = 200;
+        std::atomic<int> wrong{0};
+        std::thread own([&] {
+            for (int i = 0; i < rounds; ++i)
+                if (c.operation(s) != c.result)
+                    ++wrong;
+        });
+        std::thread other([&] {
+            for (int i = 0; i < rounds; ++i)
+                if (s.Query("OTHER?") != "OTHER")
+                    ++wrong;
+        });
+        own.join();
+        other.join();
+        EXPECT_EQ(0, wrong.load());
+        EXPECT_FALSE(s.overlapped);
+    }
+}
+
 TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
 {
     FakeScpiTransport s;
@@ -437,6 +604,7 @@ TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
         Lines sentFromOtherThread;
     } nested;
     bool once = false;
+    std::thread other;
     s.duringRead = [&] {
         if (once)
             return;
@@ -450,13 +618,13 @@ TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
         s.ServiceRequestEnableRegister.Write(1);
         s.SetOpen(false);
         nested.stillOpen = s.IsOpen();
-        // Another thread is not nested in this read: its plain write goes through.
-        std::thread other([&] { s.Write("SYST:BEEP"); });
-        other.join();
+        // Another thread is not nested in this read: its plain write goes
+        // through once the read has ended.
+        other = std::thread([&] { s.Write("SYST:BEEP"); });
     };
-    // A bare write and read: no lock is held while the read is pending.
     s.Write("*IDN?");
     EXPECT_EQ(s.Read(), "ID");
+    other.join();
     EXPECT_TRUE(nested.insideRead);
     EXPECT_EQ(nested.read, "");
     EXPECT_EQ(nested.query, "");

@@ -63,6 +63,12 @@ protected:
         return std::string(reinterpret_cast<const char*>(buffer_.data()), count);
     }
 
+    // What a session gives its I/O thread: a raise of its I/O-wait notification.
+    VisaIoThread::WaitingCallback RaiseIoWait()
+    {
+        return [this] { owner_->IoWaitEvent.Raise(Sylvarn::NotifyEvent()); };
+    }
+
     std::unique_ptr<Tolvex::VisaScpi> owner_; // whose I/O-wait notification is raised
     ViSession manager_ = VI_NULL;
     ViSession session_ = VI_NULL;
@@ -81,7 +87,7 @@ TEST_F(VisaIoThreadTest, EveryReadIsDoneOnceOnTheWorkerWhereverTheWorkerWaits)
         std::set<std::uint32_t> askers;
         int asked = 0;
         {
-            VisaIoThread io(owner_.get(), stayNear);
+            VisaIoThread io(RaiseIoWait(), stayNear);
             // Batches from this thread and from others in turn, the caller
             // pausing now and then between requests.
             auto batch = [&](int n) {
@@ -115,7 +121,7 @@ TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
 {
     viSetAttribute(session_, VI_ATTR_TMO_VALUE, 1000000); // 1 s at the test's time scale
     ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Text("late").Delayed(50000)));
-    VisaIoThread io(owner_.get());
+    VisaIoThread io(RaiseIoWait());
     std::vector<std::uint32_t> notified;
     struct Listener {
         std::vector<std::uint32_t>* notified;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -836,6 +837,40 @@ TEST_F(VisaScpiTest, ExceptionTextNamesSessionResourceErrorAndOperation)
     EXPECT_EQ((Lines{"Session 0x" + Hex(vi) + " to resource " + kUsb + " caused error 0xbfff0015 in operation 0xviRead"}),
               recorder_->exceptions);
     EXPECT_FALSE(recorder_->offGuiThread);
+}
+
+// ---- Another thread's requests ---------------------------------------------
+
+TEST_F(VisaScpiTest, CloseAndReopenWhileAnotherThreadQueries)
+{
+    OpenAt(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> wrong{0};
+    std::thread asker([&] {
+        while (!stop) {
+            const std::string answer = session_->Query("*IDN?");
+            // Empty when the session was closed before the query began.
+            if (answer == "ACME,X1,SN1,1.0")
+                ++answered;
+            else if (!answer.empty())
+                ++wrong;
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        const int before = answered;
+        ASSERT_TRUE(SimBenchTest::WaitFor([&] { return answered > before; })) << round;
+        session_->Close();
+        session_->Open();
+        ASSERT_TRUE(session_->IsOpen()) << round;
+    }
+    stop = true;
+    asker.join();
+    EXPECT_EQ(0, wrong.load());
+    // Nothing went to a handle that was closed, or not yet set up.
+    for (const char* function : {"viWrite", "viFlush", "viRead"})
+        for (ViStatus status : Statuses(function))
+            EXPECT_GE(status, VI_SUCCESS) << function;
 }
 
 // ---- Waiting for a read ----------------------------------------------------

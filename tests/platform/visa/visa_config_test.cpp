@@ -81,6 +81,25 @@ TEST_F(ConfigFile, BrokenFilesGiveOneMessageWithFileAndReason)
     }
 }
 
+TEST_F(ConfigFile, PathsThatAreNoReadableFileGiveTheirMessage)
+{
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir_.path(), dir_.path() + ": not a file"},
+        // A regular file whose read fails (offset 0 of the process' memory is unmapped).
+        {"/proc/self/mem", "/proc/self/mem: can't be read: I/O error"},
+    };
+    for (const Case& c : cases) {
+        VisaConfig config;
+        std::string error;
+        EXPECT_FALSE(VisaConfig::Load(c.path, config, error)) << c.path;
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+    }
+}
+
 TEST(BackendChoice, FollowsTheConfigurationAndFallsBackToAnEmptyBench)
 {
     VisaConfig c;

@@ -117,6 +117,39 @@ TEST(BenchParser, FaultsNameTheFileAndThePlace)
     EXPECT_EQ("/nonexistent/bench.json: file not found", error);
 }
 
+TEST(BenchParser, FilesThatCantBeReadGiveTheirMessage)
+{
+    Poco::TemporaryFile dir;
+    dir.createDirectories();
+    // /proc/self/mem is a regular file whose read fails (offset 0 is unmapped).
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case files[] = {
+        {dir.path(), dir.path() + ": file not found"},
+        {"/proc/self/mem", "/proc/self/mem: can't be read: I/O error"},
+    };
+    for (const Case& c : files) {
+        BenchDefinition bench;
+        std::string error;
+        EXPECT_FALSE(BenchParser::ParseFile(c.path, bench, error)) << c.path;
+        EXPECT_EQ(0u, error.find(c.error)) << error;
+    }
+    const Case payloads[] = {
+        {dir.path(), "file \"" + dir.path() + "\" not found"},
+        {"/proc/self/mem", "file \"/proc/self/mem\" can't be read: I/O error"},
+    };
+    for (const Case& c : payloads) {
+        const std::string text = "{\"resources\": [{\"descriptor\": \"GPIB0::1::INSTR\", \"instrument\": "
+                                 "{\"commands\": {\"A?\": {\"block\": \"" + c.path + "\"}}}}]}";
+        BenchDefinition bench;
+        std::string error;
+        EXPECT_FALSE(BenchParser::Parse(text, "b.json", "/nonexistent", bench, error)) << c.path;
+        EXPECT_EQ(0u, error.find("b.json: resources[0].instrument.commands[\"A?\"].block: " + c.error)) << error;
+    }
+}
+
 TEST(BenchParser, RandomInputGivesAMessageOrABench)
 {
     const std::string valid = R"({"resources":[{"descriptor":"GPIB0::1::INSTR","attributes":{"VI_ATTR_SLOT":3},)"

@@ -1,0 +1,20 @@
+// Tolvex::ScpiPort: what a status register needs of the connection it
+// belongs to. The connection (ScpiBase) implements it; the registers call
+// through it, so a driver's override of Query or Write serves them too.
+#pragma once
+
+#include <string>
+
+namespace Tolvex {
+
+class ScpiPort {
+public:
+    virtual std::string Query(const std::string& command, bool raw) = 0;
+    virtual void Write(const std::string& command) = 0;
+
+protected:
+    // Not deleted through this interface: the connection owns its registers.
+    ~ScpiPort() = default;
+};
+
+} // namespace Tolvex
