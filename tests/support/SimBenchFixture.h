@@ -9,8 +9,8 @@
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 #include "tests/support/TempRegistryFolder.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,20 +38,6 @@ inline bool PinSimulatedBackend()
         return Visa::ActiveBackendKind() == Visa::BackendKind::Simulated;
     }();
     return pinned;
-}
-
-// Lets queued deliveries run on this (the GUI) thread until the condition
-// holds; false when the bound passed first.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // One journal entry as "function arguments", e.g.

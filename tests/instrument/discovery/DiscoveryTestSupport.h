@@ -9,6 +9,7 @@
 #include "instrument/session/VisaScpi.h"
 #include "platform/os/Os.h"
 #include "platform/visa/sim/SimBench.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,20 +23,6 @@
 #include <vector>
 
 namespace DiscoveryTest {
-
-// Runs the GUI thread's event loop until the condition holds or the bound
-// (reached only by a hung test) passes.
-template <typename Predicate>
-bool PumpUntil(Predicate condition, int boundMs = 60000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Binds to the discovery events of a session or an instrument object and
 // logs them as "found:<display text>" and "done:<count>".
@@ -92,7 +79,7 @@ protected:
     {
         const int before = listener.completions;
         session.Rescan(expression);
-        ASSERT_TRUE(PumpUntil([&] { return listener.completions > before; })) << "scan did not complete";
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return listener.completions > before; })) << "scan did not complete";
     }
 };
 

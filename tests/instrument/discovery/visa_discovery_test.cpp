@@ -22,7 +22,7 @@
 
 using DiscoveryTest::DisplayTexts;
 using DiscoveryTest::Listener;
-using DiscoveryTest::PumpUntil;
+using TestSupport::PumpUntil;
 using Tolvex::StringList;
 using Tolvex::VisaScpi;
 using Visa::SimBench;

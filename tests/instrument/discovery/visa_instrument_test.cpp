@@ -16,7 +16,7 @@
 
 using DiscoveryTest::DisplayTexts;
 using DiscoveryTest::Listener;
-using DiscoveryTest::PumpUntil;
+using TestSupport::PumpUntil;
 using Tolvex::VisaInstrument;
 using Visa::SimBench;
 

@@ -4,12 +4,11 @@
 #include "tests/instrument/scpi/FakeScpiTransport.h"
 
 #include "foundation/text/StringUtils.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -22,19 +21,6 @@ namespace {
 using testing_support::FakeScpiTransport;
 using Outcome = FakeScpiTransport::Outcome;
 using Lines = std::vector<std::string>;
-
-// Lets queued deliveries run on this (the GUI) thread until the condition
-// holds or the bound passes.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // What the activity log makes of the connection's events.
 class LogRecorder {
@@ -347,7 +333,7 @@ TEST(ScpiBase, EventsOfAWorkerThreadArriveOnTheGuiThread)
     });
     worker.join();
     EXPECT_EQ(answer, "ID");
-    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 4; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return log.Entries().size() == 4; }));
     // Each event has its own queue, so only the order within one kind is kept.
     EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:ERR?\n"}));
     EXPECT_EQ(log.Entries("< "), (Lines{"< ID\n"}));
@@ -469,7 +455,7 @@ TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
 
     // Once the read has returned the connection works as before.
     EXPECT_EQ(s.ReadStatusByte(), 64);
-    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 5; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return log.Entries().size() == 5; }));
     EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:BEEP\n", "> *STB?\n"}));
     EXPECT_EQ(log.Entries("< "), (Lines{"< ID", "< 64"}));
 }

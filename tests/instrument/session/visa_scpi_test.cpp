@@ -796,7 +796,7 @@ TEST_F(VisaScpiTest, ServiceRequestArrivesOnTheGuiThreadWithTheStatusByte)
 {
     OpenAt(1);
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kGpib));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->serviceRequests.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->serviceRequests.empty(); }));
     ASSERT_EQ(1u, recorder_->serviceRequests.size());
     EXPECT_EQ(0x40, recorder_->serviceRequests[0] & 0x40);
     EXPECT_FALSE(recorder_->offGuiThread);
@@ -821,7 +821,7 @@ TEST_F(VisaScpiTest, TriggerArrivesOnTheGuiThreadWithItsId)
 {
     OpenAt(3);
     ASSERT_TRUE(SimBench::RaiseTrigger(kVxi, 3));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->triggers.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->triggers.empty(); }));
     EXPECT_EQ((std::vector<int>{3}), recorder_->triggers);
     EXPECT_FALSE(recorder_->offGuiThread);
 }
@@ -832,7 +832,7 @@ TEST_F(VisaScpiTest, ExceptionTextNamesSessionResourceErrorAndOperation)
     OpenAt(0);
     const ViSession vi = opened_;
     EXPECT_EQ("", session_->Query("MUTE?"));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->exceptions.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->exceptions.empty(); }));
     EXPECT_EQ((Lines{"Session 0x" + Hex(vi) + " to resource " + kUsb + " caused error 0xbfff0015 in operation 0xviRead"}),
               recorder_->exceptions);
     EXPECT_FALSE(recorder_->offGuiThread);

@@ -5,6 +5,7 @@
 
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@ namespace VisaTest {
 // True in the binary that runs these tests through the forwarding backend:
 // both binaries share the compiled tests, and each hook defines this.
 bool ForwardingRun();
-
-// Waits for a condition with a bound; true when it came.
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class Fixture : public ::testing::Test {
 protected:

@@ -47,7 +47,7 @@ ViStatus OnServiceRequest(ViSession vi, ViEventType type, ViEvent event, ViAddr 
         if (viReadSTB(vi, &stb) == VI_SUCCESS)
             r->stb = stb;
     }
-    VisaTest::WaitFor([&] { return r->release.load(); });
+    TestSupport::WaitUntil([&] { return r->release.load(); });
     if (r->closeSelf)
         r->status = viClose(vi);
     if (r->uninstallSelf)
@@ -126,7 +126,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     // Operation complete -> ESB -> request for service.
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*ESE 1;*SRE 32\n"));
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*OPC\n"));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(vi, r.session.load());
     EXPECT_NE(ThreadId(), r.thread.load());
     EXPECT_EQ(0x60, r.stb.load());
@@ -135,7 +135,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     EXPECT_EQ(0x20, stb); // the handler's poll cleared the request
 
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 2; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 2; }));
     EXPECT_EQ(0x60, r.stb.load());
 }
 
@@ -144,7 +144,7 @@ TEST_F(VisaEvents, TriggerEventsCarryTheTriggerIdOnModularResourcesOnly)
     Recorder r;
     const ViSession vi = Listen(kVxi, VI_EVENT_TRIG, OnTrigger, r);
     ASSERT_TRUE(SimBench::RaiseTrigger(kVxi, 3));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(3, r.triggerId.load());
     EXPECT_EQ(vi, r.session.load());
     EXPECT_NE(ThreadId(), r.thread.load());
@@ -195,7 +195,7 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
         const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
         r.release = false;
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return r.entered.load(); }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
         std::atomic<bool> doneWhenReturned{false};
         std::thread stopper([&] {
             if (stop == Stop::Disable)
@@ -214,7 +214,7 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
         // layer delivers in order, so once the second has run the first had its turn.
         const ViSession other = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, barrier);
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return barrier.calls == 1; }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return barrier.calls == 1; }));
         EXPECT_EQ(1, r.calls.load());
         viClose(other);
         viClose(vi);
@@ -229,7 +229,7 @@ TEST_F(VisaEvents, AHandlerMayCloseOrUninstallItsOwnSession)
         r.uninstallSelf = !close;
         const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return r.done.load(); }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.done.load(); }));
         EXPECT_EQ(VI_SUCCESS, r.status.load());
         if (close) {
             EXPECT_EQ(VI_ERROR_INV_OBJECT, viClose(vi));
@@ -246,7 +246,7 @@ TEST_F(VisaEvents, ClosingTheResourceManagerWaitsForRunningHandlers)
     Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
     r.release = false;
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.entered.load(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
     std::atomic<bool> doneWhenReturned{false};
     std::thread closer([&] {
         EXPECT_EQ(VI_SUCCESS, viClose(rm_));

@@ -564,7 +564,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
     std::string got;
     ViStatus readStatus = VI_ERROR_SYSTEM_ERROR;
     std::thread reader([&] { readStatus = ReadOnce(vi, got); });
-    ASSERT_TRUE(VisaTest::WaitFor([] { return SimBench::PendingReadCount() == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     ViUInt16 stb = 0xFFFF;
     EXPECT_EQ(VI_SUCCESS, viReadSTB(vi, &stb));
     EXPECT_EQ(0, stb);
@@ -575,7 +575,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
 
     // Closing the session ends a read that would wait for ever.
     std::thread blocked([&] { readStatus = ReadOnce(vi, got); });
-    ASSERT_TRUE(VisaTest::WaitFor([] { return SimBench::PendingReadCount() == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     EXPECT_EQ(VI_SUCCESS, viClose(vi));
     blocked.join();
     EXPECT_EQ(VI_ERROR_INV_OBJECT, readStatus);
@@ -628,7 +628,7 @@ TEST(SimulatorFind, OtherCallsProceedWhileAFindMatches)
             call();
             otherDone = true;
         });
-        doneWhileMatching = VisaTest::WaitFor([&] { return otherDone.load(); });
+        doneWhileMatching = TestSupport::WaitUntil([&] { return otherDone.load(); });
     };
 
     ViSession opened = VI_NULL;
