@@ -12,6 +12,7 @@
 #include "foundation/files/CommandLineArguments.h"
 #include "instrument/discovery/ResourceCache.h"
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -132,7 +133,7 @@ bool AllRed(const QImage& image)
     return !image.isNull();
 }
 
-class MainWindowTest : public SimBenchTest::SimBenchFixture {
+class MainWindowTest : public TestSupport::SimBenchFixture {
 public:
     void SetUp() override
     {

@@ -55,7 +55,7 @@ private:
     std::string served_;
 };
 
-class Instrument : public DiscoveryTest::Fixture {};
+class Instrument : public DiscoveryTest::DiscoveryFixture {};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // Close, service requests, triggers and exceptions on the GUI thread, and the
 // calls refused from inside a pending read.
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include "instrument/session/SerialPortSettings.h"
 #include "instrument/session/VisaScpi.h"
@@ -175,7 +176,7 @@ private:
     std::thread::id gui_ = std::this_thread::get_id();
 };
 
-class VisaScpiTest : public SimBenchTest::SimBenchFixture {
+class VisaScpiTest : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {

@@ -1,7 +1,8 @@
 // Service-request, trigger and exception events: where handlers run, what
 // their event contexts carry, and that disabling, uninstalling or closing
 // leaves no handler running.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <cstring>
@@ -92,11 +93,11 @@ ViStatus OnException(ViSession vi, ViEventType, ViEvent event, ViAddr user)
     return VI_SUCCESS;
 }
 
-class VisaEvents : public VisaTest::Fixture {
+class VisaEvents : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Bench(R"({"resources":[
             {"descriptor":"USB0::0x0957::0x1A07::MY53000001::INSTR","instrument":{"identity":"A,B,C,D"}},
             {"descriptor":"GPIB-VXI0::128::INSTR","instrument":{"identity":"ACME,VX1,1,1"}}]})");
@@ -105,7 +106,7 @@ protected:
     void TearDown() override
     {
         viClose(rm_);
-        Fixture::TearDown();
+        SimBenchFixture::TearDown();
     }
 
     ViSession Listen(const std::string& name, ViEventType type, ViHndlr handler, Recorder& r)

@@ -1,6 +1,7 @@
 // The VISA calls against a simulated bench: handles, find, open, read and
 // write semantics, attributes and the IEEE 488.2 status model.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include "platform/visa/sim/Simulator.h"
 
@@ -43,11 +44,11 @@ const char* const kBench = R"({
 const std::string kDmm = "USB0::0x0957::0x1A07::MY53000001::INSTR";
 const std::string kSerial = "ASRL1::INSTR";
 
-class VisaSession : public VisaTest::Fixture {
+class VisaSession : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Bench(kBench);
     }
 
