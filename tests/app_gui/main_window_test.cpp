@@ -12,6 +12,7 @@
 #include "foundation/files/CommandLineArguments.h"
 #include "instrument/discovery/ResourceCache.h"
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -132,7 +133,7 @@ bool AllRed(const QImage& image)
     return !image.isNull();
 }
 
-class MainWindowTest : public SimBenchTest::SimBenchFixture {
+class MainWindowTest : public TestSupport::SimBenchFixture {
 public:
     void SetUp() override
     {
@@ -167,7 +168,7 @@ public:
     // The scan has ended and the window is idle with the given tree.
     bool WaitIdle(int rows)
     {
-        return SimBenchTest::WaitFor([&] {
+        return TestSupport::PumpUntil([&] {
             return Status() == "Status: ok" && Frame("InstrumentsFrame")->isEnabled() &&
                    Frame("ControlFrame")->isEnabled() && Tree()->model() != nullptr &&
                    Tree()->model()->rowCount() == rows;
@@ -733,10 +734,10 @@ TEST_F(MainWindowTest, SettingsSeedTheFirstScanAndTheLastRequestIsWrittenBack)
         SimBench::SetTimeScale(0.001);
         Start();
         EXPECT_EQ(Log().front().text, QString::fromLatin1(row.scanLine));
-        EXPECT_TRUE(SimBenchTest::WaitFor([&] { return Status() == "Status: ok"; }));
+        EXPECT_TRUE(TestSupport::PumpUntil([&] { return Status() == "Status: ok"; }));
         if (row.then)
             row.then(*this);
-        EXPECT_TRUE(SimBenchTest::WaitFor([&] { return Status() == "Status: ok"; }));
+        EXPECT_TRUE(TestSupport::PumpUntil([&] { return Status() == "Status: ok"; }));
         window_.reset();
         EXPECT_EQ(WrittenSettings(), row.written);
     }

@@ -5,7 +5,7 @@
 #include "settings/IniSetting.h"
 #include "foundation/files/FileUtils.h"
 #include "settings/JsonSaver.h"
-#include "tests/support/TempRegistryFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <Poco/Exception.h>
 #include <Poco/JSON/JSONException.h>

@@ -7,7 +7,7 @@
 #include "settings/IniSaver.h"
 #include "settings/IniSetting.h"
 #include "settings/SettingRef.h"
-#include "tests/support/TempRegistryFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

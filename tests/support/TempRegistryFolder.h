@@ -1,44 +1,13 @@
-// Temporary folders for tests that write files, and one that holds the
-// registry stand-in's root files for the life of a test, so that no test
-// touches the real home or /etc.
+// A temporary folder that holds the registry stand-in's root files for the
+// life of a test, so that no test touches the real home or /etc.
 #pragma once
 
 #include "platform/registry/RegistryApi.h"
+#include "tests/support/TempFolder.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace TestSupport {
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vo-test-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!::mkdtemp(name.data()))
-            throw std::runtime_error("mkdtemp failed for " + pattern);
-        path_ = name.data();
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 class TempRegistryFolder {
 public:

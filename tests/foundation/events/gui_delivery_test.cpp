@@ -8,7 +8,7 @@
 #include "foundation/threads/SingletonService.h"
 #include "platform/os/Os.h"
 
-#include "tests/foundation/threads/concurrency_test_support.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 

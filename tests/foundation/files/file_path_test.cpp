@@ -2,10 +2,11 @@
 #include "foundation/files/FileUtils.h"
 #include "foundation/files/SequentialFileName.h"
 
+#include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
-#include "tests/support/temp_directory.h"
 
 #include <Poco/Exception.h>
+#include <Poco/File.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,7 +20,7 @@
 #include <vector>
 
 using Tolvex::FilePath;
-using TestSupport::TempDirectory;
+using TestSupport::TempFolder;
 
 TEST(FilePathTest, PartsOfAPath)
 {
@@ -105,7 +106,7 @@ TEST(FileUtilsTest, SanitizeFileNameReplacesCharactersUnfitForNames)
 
 TEST(FileUtilsTest, ExistenceAndSize)
 {
-    TempDirectory dir;
+    TempFolder dir;
     const std::string empty = dir.Write("empty.txt", "");
     const std::string five = dir.Write("five.bin", std::string("ab\0de", 5));
     const std::string missing = dir.File("missing");
@@ -140,7 +141,7 @@ TEST(FileUtilsTest, WorkingDirectory)
         ~Restore() { Tolvex::ChangeDirectory(path); }
     } restore{start};
     {
-        TempDirectory dir;
+        TempFolder dir;
         char resolved[PATH_MAX];
         ASSERT_NE(nullptr, ::realpath(dir.Path().c_str(), resolved));
 
@@ -161,7 +162,7 @@ TEST(FileUtilsTest, WorkingDirectory)
 
 TEST(FileUtilsTest, RemoveFile)
 {
-    TempDirectory dir;
+    TempFolder dir;
     const std::string file = dir.Write("gone.txt", "x");
     Tolvex::RemoveFile(file);
     EXPECT_FALSE(Tolvex::FileExists(file));
@@ -176,11 +177,11 @@ TEST(FileUtilsTest, RemoveFile)
 
 TEST(FileUtilsTest, WriteFileAtomicallyReplacesContentAndKeepsTheFile)
 {
-    TempDirectory dir;
+    TempFolder dir;
     const std::string file = dir.Write("data.txt", "old content");
     ASSERT_EQ(0, ::chmod(file.c_str(), 0640));
     ASSERT_TRUE(Tolvex::WriteFileAtomically(file, "new"));
-    EXPECT_EQ("new", TempDirectory::Read(file));
+    EXPECT_EQ("new", TestSupport::ReadFile(file));
     struct stat info {};
     ASSERT_EQ(0, ::stat(file.c_str(), &info));
     EXPECT_EQ(0640u, info.st_mode & 07777);
@@ -191,7 +192,7 @@ TEST(FileUtilsTest, WriteFileAtomicallyReplacesContentAndKeepsTheFile)
     ASSERT_TRUE(Tolvex::WriteFileAtomically(link, "through link"));
     ASSERT_EQ(0, ::lstat(link.c_str(), &info));
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ("through link", TempDirectory::Read(file));
+    EXPECT_EQ("through link", TestSupport::ReadFile(file));
 
     // Failures leave no temporary file behind.
     EXPECT_FALSE(Tolvex::WriteFileAtomically(dir.File("no/such/folder.txt"), "x"));
@@ -212,7 +213,7 @@ struct stat StatOf(const std::string& path)
     return info;
 }
 
-std::vector<std::string> NamesIn(const TempDirectory& dir)
+std::vector<std::string> NamesIn(const TempFolder& dir)
 {
     std::vector<std::string> names;
     Poco::File(dir.Path()).list(names);
@@ -241,7 +242,7 @@ TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)
         {"a link into a sub-folder", "sub/inner.txt", "sub/inner.txt"},
     };
     for (const auto& c : cases) {
-        TempDirectory dir;
+        TempFolder dir;
         const std::string data = dir.Write("data.txt", "old");
         ASSERT_EQ(0, ::chmod(data.c_str(), 0600));
         ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0700));
@@ -253,15 +254,15 @@ TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)
         ASSERT_TRUE(Tolvex::WriteFileAtomically(link, "new")) << c.what;
         EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode)) << c.what;
         EXPECT_TRUE(S_ISLNK(StatOf(dir.File("hop.lnk")).st_mode)) << c.what;
-        EXPECT_EQ("new", TempDirectory::Read(dir.File(c.written))) << c.what;
+        EXPECT_EQ("new", TestSupport::ReadFile(dir.File(c.written))) << c.what;
         if (std::string(c.written) == "data.txt")
             EXPECT_EQ(0600u, StatOf(data).st_mode & 07777) << c.what;
         else
-            EXPECT_EQ("old", TempDirectory::Read(data)) << c.what;
+            EXPECT_EQ("old", TestSupport::ReadFile(data)) << c.what;
     }
 
     // A loop of links names no file.
-    TempDirectory dir;
+    TempFolder dir;
     ASSERT_EQ(0, ::symlink("b", dir.File("a").c_str()));
     ASSERT_EQ(0, ::symlink("a", dir.File("b").c_str()));
     EXPECT_FALSE(Tolvex::WriteFileAtomically(dir.File("a"), "x"));
@@ -270,14 +271,14 @@ TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)
 
 TEST_F(AtomicWriteTest, TheNewFileKeepsModeOwnerAndGroup)
 {
-    TempDirectory dir;
+    TempFolder dir;
     const std::string file = dir.Write("settings.ini", "old");
     ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
     const ino_t before = StatOf(file).st_ino;
     ASSERT_TRUE(Tolvex::WriteFileAtomically(file, "new"));
     EXPECT_NE(before, StatOf(file).st_ino); // replaced, not rewritten
     EXPECT_EQ(0600u, StatOf(file).st_mode & 07777);
-    EXPECT_EQ("new", TempDirectory::Read(file));
+    EXPECT_EQ("new", TestSupport::ReadFile(file));
 
     // Only the superuser can give a file away to check that it stays so.
     if (::chown(file.c_str(), 65534, 65534) != 0)
@@ -288,28 +289,28 @@ TEST_F(AtomicWriteTest, TheNewFileKeepsModeOwnerAndGroup)
     EXPECT_EQ(65534u, after.st_uid);
     EXPECT_EQ(65534u, after.st_gid);
     EXPECT_EQ(0640u, after.st_mode & 07777);
-    EXPECT_EQ("newer", TempDirectory::Read(file));
+    EXPECT_EQ("newer", TestSupport::ReadFile(file));
 }
 
 TEST_F(AtomicWriteTest, FilesThatCanNotBeReplacedAreRewrittenInPlace)
 {
     struct Case {
         const char* what;
-        std::function<void(const TempDirectory&, const std::string&)> arrange;
+        std::function<void(const TempFolder&, const std::string&)> arrange;
         const char* reason;
         std::vector<std::string> names;
     } cases[] = {
         {"no temporary file can be made beside it",
-         [](const TempDirectory&, const std::string&) { Tolvex::FailTemporaryFilesForTest(true); },
+         [](const TempFolder&, const std::string&) { Tolvex::FailTemporaryFilesForTest(true); },
          "no temporary file", {"settings.ini"}},
         {"it has a further hard link",
-         [](const TempDirectory& dir, const std::string& file) {
+         [](const TempFolder& dir, const std::string& file) {
              ASSERT_EQ(0, ::link(file.c_str(), dir.File("other-name.ini").c_str()));
          },
          "hard links", {"other-name.ini", "settings.ini"}},
     };
     for (const auto& c : cases) {
-        TempDirectory dir;
+        TempFolder dir;
         const std::string file = dir.Write("settings.ini", "old content, longer than the new");
         ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
         c.arrange(dir, file);
@@ -318,12 +319,12 @@ TEST_F(AtomicWriteTest, FilesThatCanNotBeReplacedAreRewrittenInPlace)
         EXPECT_TRUE(Tolvex::WriteFileAtomically(file, "new")) << c.what;
         Tolvex::FailTemporaryFilesForTest(false);
 
-        EXPECT_EQ("new", TempDirectory::Read(file)) << c.what;
+        EXPECT_EQ("new", TestSupport::ReadFile(file)) << c.what;
         EXPECT_EQ(before, StatOf(file).st_ino) << c.what;
         EXPECT_EQ(0600u, StatOf(file).st_mode & 07777) << c.what;
         EXPECT_EQ(c.names, NamesIn(dir)) << c.what;
         for (const auto& name : c.names) // every name of the file shows the new content
-            EXPECT_EQ("new", TempDirectory::Read(dir.File(name))) << c.what;
+            EXPECT_EQ("new", TestSupport::ReadFile(dir.File(name))) << c.what;
         ASSERT_EQ(1u, trace.Lines().size()) << c.what;
         EXPECT_NE(std::string::npos, trace.Lines()[0].find(file)) << trace.Lines()[0];
         EXPECT_NE(std::string::npos, trace.Lines()[0].find("in place")) << trace.Lines()[0];
@@ -331,7 +332,7 @@ TEST_F(AtomicWriteTest, FilesThatCanNotBeReplacedAreRewrittenInPlace)
     }
 
     // A file that does not exist yet can't be rewritten: nothing is made.
-    TempDirectory dir;
+    TempFolder dir;
     Tolvex::FailTemporaryFilesForTest(true);
     EXPECT_FALSE(Tolvex::WriteFileAtomically(dir.File("new.ini"), "x"));
     EXPECT_TRUE(NamesIn(dir).empty());
@@ -341,7 +342,7 @@ TEST_F(AtomicWriteTest, AFolderThatIsNotWritableStillTakesItsWritableFile)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into any folder; the test hook of the in-place case stands in";
-    TempDirectory dir;
+    TempFolder dir;
     const std::string folder = dir.File("read-only");
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     const std::string file = folder + "/settings.ini";
@@ -349,7 +350,7 @@ TEST_F(AtomicWriteTest, AFolderThatIsNotWritableStillTakesItsWritableFile)
     ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0500));
     const bool written = Tolvex::WriteFileAtomically(file, "new");
-    const std::string content = TempDirectory::Read(file);
+    const std::string content = TestSupport::ReadFile(file);
     ASSERT_EQ(0, ::chmod(folder.c_str(), 0700)); // so that the folder can be removed
     EXPECT_TRUE(written);
     EXPECT_EQ("new", content);

@@ -2,7 +2,7 @@
 #include "foundation/text/StringList.h"
 #include "foundation/text/StringVector.h"
 
-#include "tests/support/temp_directory.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Tolvex::ProcessCompletionEvent;
 using Tolvex::ProcessProgressEvent;
 using Tolvex::StringList;
 using Tolvex::StringVector;
-using TestSupport::TempDirectory;
+using TestSupport::TempFolder;
 
 namespace {
 
@@ -221,7 +221,7 @@ TYPED_TEST(TextFileLoadTest, LinesProgressAndCompletion)
         {"a\r\nb\r\n", {"a", "b", ""}, {16, 33, 100}}, // written on Windows
         {"a\r\r\n", {"a\r", ""}, {50, 100}},          // only one carriage return is a line end
     };
-    TempDirectory dir;
+    TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.content));
         const std::string file = dir.Write("lines.txt", c.content);
@@ -239,7 +239,7 @@ TYPED_TEST(TextFileLoadTest, LinesProgressAndCompletion)
 
 TYPED_TEST(TextFileLoadTest, UnreadableFileLeavesContentAndRaisesNothing)
 {
-    TempDirectory dir;
+    TempFolder dir;
     for (const std::string& file : {dir.File("missing.txt"), dir.Path()}) {
         SCOPED_TRACE(file);
         TypeParam container;
@@ -256,13 +256,13 @@ TYPED_TEST(TextFileLoadTest, UnreadableFileLeavesContentAndRaisesNothing)
 
 TEST(StringListTest, SaveToFileWritesItemsBackToBack)
 {
-    TempDirectory dir;
+    TempFolder dir;
     StringList list = ListOf({"a", "b"});
     EventRecorder events;
     events.Bind(list);
     const std::string file = dir.Write("out.txt", "previous longer content");
     ASSERT_TRUE(list.SaveToFile(file));
-    EXPECT_EQ("ab", TempDirectory::Read(file));
+    EXPECT_EQ("ab", TestSupport::ReadFile(file));
     EXPECT_EQ(std::vector<int>{0}, events.completions);
     EXPECT_TRUE(events.progress.empty());
     EXPECT_EQ((Texts{"a", "b"}), Items(list));
@@ -278,13 +278,13 @@ TEST(StringListTest, SaveToFileWritesItemsBackToBack)
 
 TEST(StringListTest, SaveLinesRoundTripsThroughLoad)
 {
-    TempDirectory dir;
+    TempFolder dir;
     StringList list = ListOf({"a", "", "c d"});
     EventRecorder events;
     events.Bind(list);
     const std::string file = dir.File("lines.txt");
     ASSERT_TRUE(list.SaveLines(file));
-    EXPECT_EQ("a\n\nc d\n", TempDirectory::Read(file));
+    EXPECT_EQ("a\n\nc d\n", TestSupport::ReadFile(file));
     EXPECT_TRUE(events.completions.empty());
 
     StringList loaded;
@@ -292,7 +292,7 @@ TEST(StringListTest, SaveLinesRoundTripsThroughLoad)
     EXPECT_EQ((Texts{"a", "", "c d", ""}), Items(loaded));
 
     ASSERT_TRUE(StringList().SaveLines(file));
-    EXPECT_EQ("", TempDirectory::Read(file));
+    EXPECT_EQ("", TestSupport::ReadFile(file));
 }
 
 TEST(StringVectorTest, IndexingAndExactSearch)

@@ -1,7 +1,7 @@
 #include "foundation/threads/SoftwareTimer.h"
 #include "platform/os/Os.h"
 
-#include "tests/foundation/threads/concurrency_test_support.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 

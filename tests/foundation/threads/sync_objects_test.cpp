@@ -3,7 +3,7 @@
 #include "foundation/threads/Semaphore.h"
 #include "foundation/threads/WaitableEvent.h"
 
-#include "tests/foundation/threads/concurrency_test_support.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 using Tolvex::Event;
 using Tolvex::MultipleObjects;
 using Tolvex::Semaphore;
-using TestSupport::BoundMs;
+using TestSupport::kWaitBoundMs;
 
 TEST(SyncEvent, AutoResetLetsOneWaitThroughPerSignal)
 {
@@ -81,7 +81,7 @@ TEST(SyncEvent, AutoResetHandsEachSignalToExactlyOneWaiter)
     std::vector<std::thread> waiters;
     for (int i = 0; i < waiterCount; ++i)
         waiters.emplace_back([&] {
-            if (event.Wait(BoundMs))
+            if (event.Wait(kWaitBoundMs))
                 ++passed;
         });
     for (int i = 1; i <= waiterCount; ++i) {
@@ -97,7 +97,7 @@ TEST(SyncEvent, AutoResetHandsEachSignalToExactlyOneWaiter)
 TEST(SyncEvent, TimedWaitEndsWhenSetFromAnotherThread)
 {
     Event event(false, false);
-    auto waiter = std::async(std::launch::async, [&] { return event.Wait(BoundMs); });
+    auto waiter = std::async(std::launch::async, [&] { return event.Wait(kWaitBoundMs); });
     event.Set();
     EXPECT_TRUE(waiter.get());
 }
@@ -153,7 +153,7 @@ TEST(SyncSemaphore, ProducersAndConsumersAgreeOnTheCount)
         });
         workers.emplace_back([&] {
             for (int n = 0; n < perThread; ++n)
-                if (semaphore.Wait(BoundMs))
+                if (semaphore.Wait(kWaitBoundMs))
                     ++taken;
         });
     }
@@ -268,7 +268,7 @@ TEST(SyncMultipleObjects, DestroyingAMemberReleasesABlockedWaiter)
     });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return waiting.load(); }));
     member.reset();
-    ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(BoundMs)), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(kWaitBoundMs)), std::future_status::ready);
     EXPECT_EQ(waiter.get(), -1);
 }
 

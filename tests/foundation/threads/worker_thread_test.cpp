@@ -4,7 +4,7 @@
 #include "foundation/threads/Thread.h"
 #include "foundation/threads/WaitableEvent.h"
 
-#include "tests/foundation/threads/concurrency_test_support.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using Tolvex::Event;
 using Tolvex::Semaphore;
-using TestSupport::BoundMs;
+using TestSupport::kWaitBoundMs;
 
 // Counts of what a worker did; kept outside the thread object so that they
 // can be read after it has been destroyed.
@@ -99,7 +99,7 @@ TEST(WorkerThread, ResumePauseResumeRunsTheHooks)
     thread.Start();
     thread.Resume();
     thread.work.Release(1);
-    ASSERT_TRUE(thread.handled.Wait(BoundMs));
+    ASSERT_TRUE(thread.handled.Wait(kWaitBoundMs));
     EXPECT_EQ(record.Events(), std::vector<int>{Tolvex::WaitWork});
     EXPECT_NE(record.eventThread.load(), Tolvex::Thread::CurrentThreadId());
     EXPECT_EQ(record.starts.load(), 1);
@@ -112,7 +112,7 @@ TEST(WorkerThread, ResumePauseResumeRunsTheHooks)
 
     thread.Resume();
     thread.work.Release(1);
-    ASSERT_TRUE(thread.handled.Wait(BoundMs));
+    ASSERT_TRUE(thread.handled.Wait(kWaitBoundMs));
     EXPECT_EQ(record.starts.load(), 2);
     EXPECT_EQ(record.Events(), (std::vector<int>{Tolvex::WaitWork, Tolvex::WaitWork}));
     EXPECT_TRUE(thread.IsRunning());
@@ -133,7 +133,7 @@ TEST(WorkerThread, DestroyingEndsTheWorkerInEveryState)
                 thread.Start();
                 thread.Resume();
                 thread.work.Release(1);
-                ASSERT_TRUE(thread.handled.Wait(BoundMs));
+                ASSERT_TRUE(thread.handled.Wait(kWaitBoundMs));
             } else if (state == State::StoppedFirst) {
                 // Stopped before the worker passed its start event.
                 thread.Stop(false);
@@ -195,7 +195,7 @@ TEST(WorkerThread, WaitAnswersStopFirstAndStopForADisarmedSet)
     for (const auto& c : cases) {
         ProbeThread thread;
         thread.Start();
-        ASSERT_TRUE(thread.inited.Wait(BoundMs));
+        ASSERT_TRUE(thread.inited.Wait(kWaitBoundMs));
         if (c.signalWork)
             thread.work->Set();
         if (c.signalStop)
@@ -203,7 +203,7 @@ TEST(WorkerThread, WaitAnswersStopFirstAndStopForADisarmedSet)
         if (c.destroyWork)
             thread.work.reset();
         thread.gate.Set();
-        ASSERT_TRUE(thread.finished.Wait(BoundMs));
+        ASSERT_TRUE(thread.finished.Wait(kWaitBoundMs));
         thread.Stop(true);
         EXPECT_EQ(thread.code.load(), c.code);
     }

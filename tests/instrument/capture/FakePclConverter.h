@@ -5,7 +5,7 @@
 // how) it was started.
 #pragma once
 
-#include "tests/support/TempRegistryFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestFiles.h"
 
 #include <Poco/File.h>

@@ -147,7 +147,7 @@ std::size_t VisaIoCalls()
     return SimBench::Journal("viWrite").size() + SimBench::Journal("viRead").size();
 }
 
-class VisaRenderTest : public SimBenchTest::SimBenchFixture {
+class VisaRenderTest : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {

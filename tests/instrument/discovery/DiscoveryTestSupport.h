@@ -1,6 +1,6 @@
-// Shared pieces of the discovery tests: a fixture on a fresh simulated bench
-// with time scaled down and an empty resource cache, a listener that records
-// the discovery events in arrival order, and journal helpers.
+// Shared pieces of the discovery tests: the simulated-bench fixture with an
+// empty resource cache, and a listener that records the discovery events in
+// arrival order.
 #pragma once
 
 #include "foundation/events/Event.h"
@@ -8,34 +8,16 @@
 #include "instrument/discovery/ResourceRecord.h"
 #include "instrument/session/VisaScpi.h"
 #include "platform/os/Os.h"
-#include "platform/visa/sim/SimBench.h"
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace DiscoveryTest {
-
-// Runs the GUI thread's event loop until the condition holds or the bound
-// (reached only by a hung test) passes.
-template <typename Predicate>
-bool PumpUntil(Predicate condition, int boundMs = 60000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Binds to the discovery events of a session or an instrument object and
 // logs them as "found:<display text>" and "done:<count>".
@@ -67,24 +49,19 @@ public:
     std::set<std::uint32_t> threads;
 };
 
-class Fixture : public ::testing::Test {
+// The shared fixture with an empty process-wide resource cache around every
+// test, and a scan that waits for its completion.
+class DiscoveryFixture : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Visa::SimBench::Reset();
-        Visa::SimBench::SetTimeScale(0.001); // a 1000 ms identity time-out lasts 1 ms
+        SimBenchFixture::SetUp();
         Tolvex::VisaScpi::ClearCache();
     }
     void TearDown() override
     {
         Tolvex::VisaScpi::ClearCache();
-        Visa::SimBench::Reset();
-    }
-
-    void Bench(const std::string& json)
-    {
-        std::string error;
-        ASSERT_TRUE(Visa::SimBench::LoadText(json, &error)) << error;
+        SimBenchFixture::TearDown();
     }
 
     // Rescans and pumps until the completion arrived; the log of the scan.
@@ -92,7 +69,7 @@ protected:
     {
         const int before = listener.completions;
         session.Rescan(expression);
-        ASSERT_TRUE(PumpUntil([&] { return listener.completions > before; })) << "scan did not complete";
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return listener.completions > before; })) << "scan did not complete";
     }
 };
 
@@ -102,32 +79,6 @@ inline std::vector<std::string> DisplayTexts(const std::vector<ResourceRecord>& 
     for (const ResourceRecord& r : records)
         texts.push_back(r.ToString());
     return texts;
-}
-
-// Sessions the journal shows opened by viOpen: handle -> descriptor.
-inline std::map<std::uint32_t, std::string> OpenedSessions(const std::vector<Visa::JournalEntry>& journal)
-{
-    std::map<std::uint32_t, std::string> sessions;
-    for (const Visa::JournalEntry& e : journal) {
-        if (e.function != "viOpen" || e.status < 0)
-            continue;
-        const std::size_t arrow = e.arguments.find(" -> ");
-        if (arrow == std::string::npos)
-            continue;
-        // Arguments: "<descriptor>" mode=0 timeout=500 -> 0x<handle>
-        const std::string descriptor = e.arguments.substr(1, e.arguments.find("\" mode=") - 1);
-        sessions[static_cast<std::uint32_t>(std::stoul(e.arguments.substr(arrow + 4), nullptr, 16))] = descriptor;
-    }
-    return sessions;
-}
-
-// Index of the journal entry that closed the object; -1 when none did.
-inline long CloseIndex(const std::vector<Visa::JournalEntry>& journal, std::uint32_t object)
-{
-    for (std::size_t i = 0; i < journal.size(); ++i)
-        if (journal[i].function == "viClose" && journal[i].object == object)
-            return static_cast<long>(i);
-    return -1;
 }
 
 } // namespace DiscoveryTest

@@ -10,7 +10,6 @@
 #include "instrument/session/VisaScpi.h"
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
-#include "tests/support/TempRegistryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@
 
 using DiscoveryTest::DisplayTexts;
 using DiscoveryTest::Listener;
-using DiscoveryTest::PumpUntil;
+using TestSupport::PumpUntil;
 using Tolvex::StringList;
 using Tolvex::VisaScpi;
 using Visa::SimBench;
@@ -37,13 +36,7 @@ public:
     using VisaScpi::InstrumentSession;
 };
 
-class DiscoveryTest_ : public DiscoveryTest::Fixture {
-protected:
-    // Serial ports read their stored line settings; never the real home.
-    TestSupport::TempRegistryFolder registry_;
-};
-
-using Discovery = DiscoveryTest_;
+class Discovery : public DiscoveryTest::DiscoveryFixture {};
 
 std::set<ViAttr> AttributesRead(const std::vector<Visa::JournalEntry>& journal, std::uint32_t session)
 {
@@ -138,7 +131,7 @@ TEST_F(Discovery, EachInterfaceTypeIsDescribedByItsOwnAttributesAndAskedAsItsTyp
 
     const std::vector<Visa::JournalEntry> journal = SimBench::Journal();
     std::map<std::string, std::uint32_t> probeOf;
-    for (const auto& [handle, descriptor] : DiscoveryTest::OpenedSessions(journal))
+    for (const auto& [handle, descriptor] : OpenedSessions(journal))
         probeOf[descriptor] = handle;
 
     const std::vector<ResourceRecord> listed = session.Resources();
@@ -201,10 +194,10 @@ TEST_F(Discovery, ResourcesWithoutModelOrOpenFailuresAreSkippedAndEveryProbeSess
     EXPECT_FALSE(session.IsOpen());
 
     const std::vector<Visa::JournalEntry> journal = SimBench::Journal();
-    const auto opened = DiscoveryTest::OpenedSessions(journal);
+    const auto opened = OpenedSessions(journal);
     EXPECT_EQ(5u, opened.size()) << "the completion code opened GPIB0::3 too";
     for (const auto& [handle, descriptor] : opened)
-        EXPECT_NE(-1, DiscoveryTest::CloseIndex(journal, handle)) << descriptor << " left open";
+        EXPECT_NE(-1, CloseIndex(journal, handle)) << descriptor << " left open";
     // Two identity time-outs for the silent instrument; none for the one
     // that was not present.
     EXPECT_EQ(std::vector<std::string>({"*IDN?", "ID?"}), SimBench::ReceivedLines("GPIB0::4::INSTR"));
@@ -566,17 +559,17 @@ TEST_F(Discovery, DestroyingTheSessionDuringAPassWaitsForThePassAndUsesNoClosedH
     EXPECT_TRUE(midPass) << "the pass had not ended when the session went";
 
     const std::vector<Visa::JournalEntry> journal = SimBench::Journal();
-    const auto opened = DiscoveryTest::OpenedSessions(journal);
+    const auto opened = OpenedSessions(journal);
     EXPECT_EQ(static_cast<std::size_t>(n), opened.size()) << "the pass probed every resource";
     // The resource manager is the object of the find.
     const auto find = std::find_if(journal.begin(), journal.end(),
                                    [](const Visa::JournalEntry& e) { return e.function == "viFindRsrc"; });
     ASSERT_NE(journal.end(), find);
     const std::uint32_t manager = find->object;
-    const long managerClosed = DiscoveryTest::CloseIndex(journal, manager);
+    const long managerClosed = CloseIndex(journal, manager);
     ASSERT_NE(-1, managerClosed);
     for (const auto& [handle, descriptor] : opened) {
-        const long closed = DiscoveryTest::CloseIndex(journal, handle);
+        const long closed = CloseIndex(journal, handle);
         EXPECT_NE(-1, closed) << descriptor;
         EXPECT_LT(closed, managerClosed) << descriptor << " closed by the pass before the manager went";
         for (std::size_t i = static_cast<std::size_t>(closed) + 1; i < journal.size(); ++i)

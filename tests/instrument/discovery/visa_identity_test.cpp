@@ -62,7 +62,7 @@ std::string BenchFor(const Row& row)
     return json + "}}}]}";
 }
 
-class Identity : public DiscoveryTest::Fixture {};
+class Identity : public DiscoveryTest::DiscoveryFixture {};
 
 } // namespace
 

@@ -16,7 +16,7 @@
 
 using DiscoveryTest::DisplayTexts;
 using DiscoveryTest::Listener;
-using DiscoveryTest::PumpUntil;
+using TestSupport::PumpUntil;
 using Tolvex::VisaInstrument;
 using Visa::SimBench;
 
@@ -55,7 +55,7 @@ private:
     std::string served_;
 };
 
-class Instrument : public DiscoveryTest::Fixture {};
+class Instrument : public DiscoveryTest::DiscoveryFixture {};
 
 } // namespace
 

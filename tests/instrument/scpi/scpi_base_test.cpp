@@ -4,14 +4,13 @@
 #include "tests/instrument/scpi/FakeScpiTransport.h"
 
 #include "foundation/text/StringUtils.h"
+#include "tests/support/IoEventRecorder.h"
+#include "tests/support/Wait.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,77 +22,25 @@ using testing_support::FakeScpiTransport;
 using Outcome = FakeScpiTransport::Outcome;
 using Lines = std::vector<std::string>;
 
-// Lets queued deliveries run on this (the GUI) thread until the condition
-// holds or the bound passes.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// What the activity log makes of the connection's events.
+// What the activity log makes of the connection's events, and whether every
+// command was stored as the last one before its bytes were announced.
 class LogRecorder {
 public:
-    explicit LogRecorder(FakeScpiTransport& connection) : connection_(connection)
+    explicit LogRecorder(FakeScpiTransport& connection)
+        : events_(connection, [this, &connection](const std::string& entry) {
+              if (entry.compare(0, 2, "> ") == 0 && Tolvex::Trim(entry.substr(2)) != connection.LastCommand())
+                  commandStoredFirst_ = false;
+          })
     {
-        connection.CommandTextEvent.Connect(this, &LogRecorder::OnCommand);
-        connection.ResponseTextEvent.Connect(this, &LogRecorder::OnResponse);
-        connection.ReadTimeoutEvent.Connect(this, &LogRecorder::OnTimeout);
-    }
-    ~LogRecorder()
-    {
-        connection_.CommandTextEvent.Disconnect();
-        connection_.ResponseTextEvent.Disconnect();
-        connection_.ReadTimeoutEvent.Disconnect();
     }
 
-    void OnCommand(Tolvex::ProcessStatusEvent& event)
-    {
-        // The layer stores the command before it hands the bytes over.
-        Add("> " + event.text, Tolvex::Trim(event.text) == connection_.LastCommand());
-    }
-    void OnResponse(Tolvex::ProcessStatusEvent& event) { Add("< " + event.text, true); }
-    void OnTimeout(Sylvarn::NotifyEvent&) { Add("Timeout error", true); }
-
-    Lines Entries(const std::string& prefix = std::string()) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Lines selected;
-        for (const auto& entry : entries_)
-            if (entry.compare(0, prefix.size(), prefix) == 0)
-                selected.push_back(entry);
-        return selected;
-    }
-    bool AllOnThread(std::thread::id thread) const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& id : threads_)
-            if (id != thread)
-                return false;
-        return true;
-    }
+    Lines Entries(const std::string& prefix = std::string()) const { return events_.Entries(prefix); }
+    bool AllOnThread(std::thread::id thread) const { return events_.AllOn(thread); }
     bool CommandsStoredFirst() const { return commandStoredFirst_; }
 
 private:
-    void Add(const std::string& entry, bool storedFirst)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries_.push_back(entry);
-        threads_.push_back(std::this_thread::get_id());
-        if (!storedFirst)
-            commandStoredFirst_ = false;
-    }
-
-    FakeScpiTransport& connection_;
-    mutable std::mutex mutex_;
-    Lines entries_;
-    std::vector<std::thread::id> threads_;
     std::atomic<bool> commandStoredFirst_{true};
+    TestSupport::IoEventRecorder events_; // after the flag its callback sets
 };
 
 // ---- Commands without an answer -------------------------------------------
@@ -397,7 +344,7 @@ TEST(ScpiBase, EventsOfAWorkerThreadArriveOnTheGuiThread)
     });
     worker.join();
     EXPECT_EQ(answer, "ID");
-    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 4; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return log.Entries().size() == 4; }));
     // Each event has its own queue, so only the order within one kind is kept.
     EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:ERR?\n"}));
     EXPECT_EQ(log.Entries("< "), (Lines{"< ID\n"}));
@@ -637,7 +584,7 @@ TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
 
     // Once the read has returned the connection works as before.
     EXPECT_EQ(s.ReadStatusByte(), 64);
-    ASSERT_TRUE(WaitFor([&] { return log.Entries().size() == 5; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return log.Entries().size() == 5; }));
     EXPECT_EQ(log.Entries("> "), (Lines{"> *IDN?\n", "> SYST:BEEP\n", "> *STB?\n"}));
     EXPECT_EQ(log.Entries("< "), (Lines{"< ID", "< 64"}));
 }

@@ -33,7 +33,7 @@ std::uint32_t KernelThreadId()
     return static_cast<std::uint32_t>(::syscall(SYS_gettid));
 }
 
-class VisaIoThreadTest : public SimBenchTest::SimBenchFixture {
+class VisaIoThreadTest : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {

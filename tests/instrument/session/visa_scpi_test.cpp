@@ -3,7 +3,9 @@
 // buffer's size, serial answers, the order of the VISA calls of Open and
 // Close, service requests, triggers and exceptions on the GUI thread, and the
 // calls refused from inside a pending read.
+#include "tests/support/IoEventRecorder.h"
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include "instrument/session/SerialPortSettings.h"
 #include "instrument/session/VisaScpi.h"
@@ -72,14 +74,13 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
-// Everything the session raises, as the activity log and the window would see it.
+// Everything the session raises, as the activity log and the window would see
+// it: the I/O entries and the opening and closing, in one log.
 class Recorder {
 public:
-    explicit Recorder(VisaScpi& session) : session_(&session)
+    explicit Recorder(VisaScpi& session)
+        : session_(&session), io_(session, [this](const std::string& entry) { OnIoEntry(entry); })
     {
-        session.CommandTextEvent.Connect(this, &Recorder::OnCommand);
-        session.ResponseTextEvent.Connect(this, &Recorder::OnResponse);
-        session.ReadTimeoutEvent.Connect(this, &Recorder::OnTimeout);
         session.OpenedEvent.Connect(this, &Recorder::OnOpened);
         session.ClosingEvent.Connect(this, &Recorder::OnClosing);
         session.ServiceRequestEvent.Connect(this, &Recorder::OnServiceRequest);
@@ -91,9 +92,6 @@ public:
     {
         if (session_ == nullptr)
             return;
-        session_->CommandTextEvent.Disconnect();
-        session_->ResponseTextEvent.Disconnect();
-        session_->ReadTimeoutEvent.Disconnect();
         session_->OpenedEvent.Disconnect();
         session_->ClosingEvent.Disconnect();
         session_->ServiceRequestEvent.Disconnect();
@@ -105,24 +103,19 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // The session is gone (its handlers with it).
-    void Forget() { session_ = nullptr; }
+    void Forget()
+    {
+        session_ = nullptr;
+        io_.Forget();
+    }
 
-    void OnCommand(Tolvex::ProcessStatusEvent& e)
+    void OnIoEntry(const std::string& entry)
     {
         Note();
-        log.push_back("> " + e.text);
+        log.push_back(entry);
         // How many writes the instrument had got when the command was announced.
-        writesBeforeCommand.push_back(SimBench::Journal("viWrite").size());
-    }
-    void OnResponse(Tolvex::ProcessStatusEvent& e)
-    {
-        Note();
-        log.push_back("< " + e.text);
-    }
-    void OnTimeout(Sylvarn::NotifyEvent&)
-    {
-        Note();
-        log.push_back("timeout");
+        if (entry.compare(0, 2, "> ") == 0)
+            writesBeforeCommand.push_back(SimBench::Journal("viWrite").size());
     }
     void OnOpened(Sylvarn::NotifyEvent&)
     {
@@ -174,9 +167,10 @@ private:
 
     VisaScpi* session_;
     std::thread::id gui_ = std::this_thread::get_id();
+    TestSupport::IoEventRecorder io_; // last: its callback writes the log
 };
 
-class VisaScpiTest : public SimBenchTest::SimBenchFixture {
+class VisaScpiTest : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
@@ -252,9 +246,9 @@ TEST_F(VisaScpiTest, ExchangesSendExactLinesAndRaiseTheirEvents)
         {"raw block keeps every byte", {{"BLK?", Answer::Raw(block)}},
          [](VisaScpi& s) { return s.Query("BLK?", true); }, {"BLK?"}, block, {"> BLK?\n", "< " + block}},
         {"silent instrument times out", {{"MUTE?", Answer::Silence()}},
-         [](VisaScpi& s) { return s.Query("MUTE?"); }, {"MUTE?"}, "", {"> MUTE?\n", "timeout"}},
+         [](VisaScpi& s) { return s.Query("MUTE?"); }, {"MUTE?"}, "", {"> MUTE?\n", "Timeout error"}},
         {"answer cut off keeps its bytes", {{"CUT?", Answer::Text("abcdefgh").CutAfter(3)}},
-         [](VisaScpi& s) { return s.Query("CUT?", true); }, {"CUT?"}, "abc", {"> CUT?\n", "timeout"}},
+         [](VisaScpi& s) { return s.Query("CUT?", true); }, {"CUT?"}, "abc", {"> CUT?\n", "Timeout error"}},
         {"empty message is an answer", {{"EMPTY?", Answer::Empty()}},
          [](VisaScpi& s) { return s.Query("EMPTY?"); }, {"EMPTY?"}, "", {"> EMPTY?\n", "< "}},
         {"I/O error raises nothing", {{"FAIL?", Answer::IoError()}},
@@ -320,23 +314,23 @@ TEST_F(VisaScpiTest, AReadAfterARefusedWriteEndsAsATimeOutWithoutWaiting)
 {
     const std::vector<RefusedWriteRow> rows = {
         {"query at an address without a device", kNobody, [](VisaScpi& s) { return s.Query("*IDN?"); },
-         {VI_ERROR_NLISTENERS}, {}, {"> *IDN?\n", "timeout"}},
+         {VI_ERROR_NLISTENERS}, {}, {"> *IDN?\n", "Timeout error"}},
         {"identify there", kNobody, [](VisaScpi& s) { return s.Identify(); }, {VI_ERROR_NLISTENERS}, {},
-         {"> *IDN?\n", "timeout"}},
+         {"> *IDN?\n", "Timeout error"}},
         {"write, then read there", kNobody,
          [](VisaScpi& s) {
              s.Write("ID?");
              return s.Read(true);
          },
-         {VI_ERROR_NLISTENERS}, {}, {"> ID?\n", "timeout"}},
+         {VI_ERROR_NLISTENERS}, {}, {"> ID?\n", "Timeout error"}},
         {"only the read after the refused write is skipped", kNobody,
          [](VisaScpi& s) {
              s.Write("*RST");
              return s.Read() + s.Read();
          },
-         {VI_ERROR_NLISTENERS}, {VI_ERROR_TMO}, {"> *RST\n", "timeout", "timeout"}},
+         {VI_ERROR_NLISTENERS}, {VI_ERROR_TMO}, {"> *RST\n", "Timeout error", "Timeout error"}},
         {"a silent instrument keeps its time-out", kGpib, [](VisaScpi& s) { return s.Query("MUTE?"); },
-         {VI_SUCCESS}, {VI_ERROR_TMO}, {"> MUTE?\n", "timeout"}},
+         {VI_SUCCESS}, {VI_ERROR_TMO}, {"> MUTE?\n", "Timeout error"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -413,7 +407,7 @@ TEST_F(VisaScpiTest, ReadLoopJoinsPiecesUntilAReadEndsOtherwise)
         EXPECT_EQ(row.reads, Statuses("viRead"));
         ASSERT_EQ(2u, recorder_->log.size());
         if (row.timeout)
-            EXPECT_EQ("timeout", recorder_->log[1]);
+            EXPECT_EQ("Timeout error", recorder_->log[1]);
         else
             EXPECT_TRUE(recorder_->log[1] == "< " + expected) << "one response with the whole answer";
         session_->Close();
@@ -445,7 +439,7 @@ TEST_F(VisaScpiTest, SerialAnswerEndsAtTheLineFeedUnlessABlockIsDue)
 
     recorder_->log.clear();
     EXPECT_EQ("", session_->Query("MUTE?"));
-    EXPECT_EQ((Lines{"> MUTE?\n", "timeout"}), recorder_->log);
+    EXPECT_EQ((Lines{"> MUTE?\n", "Timeout error"}), recorder_->log);
     // The port appends its termination character to every write (END_OUT),
     // so each command is followed by an empty line the instrument ignores.
     EXPECT_EQ("*IDN?\n\nBLK?\n\nMUTE?\n\n", SimBench::Received(kSerial));
@@ -504,7 +498,7 @@ TEST_F(VisaScpiTest, SerialAnswersEndWhereTheirFormSays)
         EXPECT_EQ(row.result.size(), got.size());
         EXPECT_TRUE(row.result == got) << "bytes differ";
         EXPECT_EQ(row.reads, Statuses("viRead"));
-        const std::string ended = row.timeout ? "timeout" : "< " + row.sent;
+        const std::string ended = row.timeout ? "Timeout error" : "< " + row.sent;
         EXPECT_EQ((Lines{"> DATA?\n", ended}), recorder_->log);
         // Nothing of the answer is left to be taken for the next one.
         EXPECT_EQ("ACME,S1,SN9,2.0", session_->Query("*IDN?"));
@@ -517,7 +511,7 @@ TEST_F(VisaScpiTest, SerialPortWithoutStoredSettingsKeepsTheLibrarysSettings)
     // The instrument needs 19200 baud; without settings the port stays at 9600.
     OpenAt(2);
     EXPECT_EQ("", session_->Query("*IDN?"));
-    EXPECT_EQ((Lines{"> *IDN?\n", "timeout"}), recorder_->log);
+    EXPECT_EQ((Lines{"> *IDN?\n", "Timeout error"}), recorder_->log);
 }
 
 struct SerialRow {
@@ -797,7 +791,7 @@ TEST_F(VisaScpiTest, ServiceRequestArrivesOnTheGuiThreadWithTheStatusByte)
 {
     OpenAt(1);
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kGpib));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->serviceRequests.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->serviceRequests.empty(); }));
     ASSERT_EQ(1u, recorder_->serviceRequests.size());
     EXPECT_EQ(0x40, recorder_->serviceRequests[0] & 0x40);
     EXPECT_FALSE(recorder_->offGuiThread);
@@ -822,7 +816,7 @@ TEST_F(VisaScpiTest, TriggerArrivesOnTheGuiThreadWithItsId)
 {
     OpenAt(3);
     ASSERT_TRUE(SimBench::RaiseTrigger(kVxi, 3));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->triggers.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->triggers.empty(); }));
     EXPECT_EQ((std::vector<int>{3}), recorder_->triggers);
     EXPECT_FALSE(recorder_->offGuiThread);
 }
@@ -833,7 +827,7 @@ TEST_F(VisaScpiTest, ExceptionTextNamesSessionResourceErrorAndOperation)
     OpenAt(0);
     const ViSession vi = opened_;
     EXPECT_EQ("", session_->Query("MUTE?"));
-    ASSERT_TRUE(SimBenchTest::WaitFor([&] { return !recorder_->exceptions.empty(); }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->exceptions.empty(); }));
     EXPECT_EQ((Lines{"Session 0x" + Hex(vi) + " to resource " + kUsb + " caused error 0xbfff0015 in operation 0xviRead"}),
               recorder_->exceptions);
     EXPECT_FALSE(recorder_->offGuiThread);

@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
 
 #include <gtest/gtest.h>

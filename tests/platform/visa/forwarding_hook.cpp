@@ -1,9 +1,9 @@
 // Runs the test binary against the simulated backend built as a shared VISA
 // library: the layer forwards every call to it, and SimBench drives the bench
 // inside that library.
-#include "platform/visa/sim/SimBench.h"
 #include "platform/visa/VisaLayer.h"
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "platform/visa/sim/SimBench.h"
+#include "tests/support/SimBenchFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ public:
 
 } // namespace
 
-bool VisaTest::ForwardingRun()
+bool TestSupport::ForwardingRun()
 {
     return true;
 }

@@ -3,7 +3,7 @@
 #include "platform/visa/ForwardingBackend.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLayer.h"
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
 
 #include <Poco/FileStream.h>
 #include <Poco/Path.h>
@@ -139,7 +139,7 @@ TEST(ForwardingLoad, NamesTheLibraryAndTheMissingFunction)
 
 TEST(ActiveBackend, IsTheOneTheTestRunAskedFor)
 {
-    EXPECT_EQ(VisaTest::ForwardingRun() ? BackendKind::Forwarding : BackendKind::Simulated,
+    EXPECT_EQ(TestSupport::ForwardingRun() ? BackendKind::Forwarding : BackendKind::Simulated,
               Visa::ActiveBackendKind());
 }
 

@@ -1,7 +1,8 @@
 // Service-request, trigger and exception events: where handlers run, what
 // their event contexts carry, and that disabling, uninstalling or closing
 // leaves no handler running.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <cstring>
@@ -47,7 +48,7 @@ ViStatus OnServiceRequest(ViSession vi, ViEventType type, ViEvent event, ViAddr 
         if (viReadSTB(vi, &stb) == VI_SUCCESS)
             r->stb = stb;
     }
-    VisaTest::WaitFor([&] { return r->release.load(); });
+    TestSupport::WaitUntil([&] { return r->release.load(); });
     if (r->closeSelf)
         r->status = viClose(vi);
     if (r->uninstallSelf)
@@ -92,11 +93,11 @@ ViStatus OnException(ViSession vi, ViEventType, ViEvent event, ViAddr user)
     return VI_SUCCESS;
 }
 
-class VisaEvents : public VisaTest::Fixture {
+class VisaEvents : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Bench(R"({"resources":[
             {"descriptor":"USB0::0x0957::0x1A07::MY53000001::INSTR","instrument":{"identity":"A,B,C,D"}},
             {"descriptor":"GPIB-VXI0::128::INSTR","instrument":{"identity":"ACME,VX1,1,1"}}]})");
@@ -105,7 +106,7 @@ protected:
     void TearDown() override
     {
         viClose(rm_);
-        Fixture::TearDown();
+        SimBenchFixture::TearDown();
     }
 
     ViSession Listen(const std::string& name, ViEventType type, ViHndlr handler, Recorder& r)
@@ -126,7 +127,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     // Operation complete -> ESB -> request for service.
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*ESE 1;*SRE 32\n"));
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*OPC\n"));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(vi, r.session.load());
     EXPECT_NE(ThreadId(), r.thread.load());
     EXPECT_EQ(0x60, r.stb.load());
@@ -135,7 +136,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     EXPECT_EQ(0x20, stb); // the handler's poll cleared the request
 
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 2; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 2; }));
     EXPECT_EQ(0x60, r.stb.load());
 }
 
@@ -144,7 +145,7 @@ TEST_F(VisaEvents, TriggerEventsCarryTheTriggerIdOnModularResourcesOnly)
     Recorder r;
     const ViSession vi = Listen(kVxi, VI_EVENT_TRIG, OnTrigger, r);
     ASSERT_TRUE(SimBench::RaiseTrigger(kVxi, 3));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.calls == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(3, r.triggerId.load());
     EXPECT_EQ(vi, r.session.load());
     EXPECT_NE(ThreadId(), r.thread.load());
@@ -195,7 +196,7 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
         const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
         r.release = false;
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return r.entered.load(); }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
         std::atomic<bool> doneWhenReturned{false};
         std::thread stopper([&] {
             if (stop == Stop::Disable)
@@ -214,7 +215,7 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
         // layer delivers in order, so once the second has run the first had its turn.
         const ViSession other = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, barrier);
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return barrier.calls == 1; }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return barrier.calls == 1; }));
         EXPECT_EQ(1, r.calls.load());
         viClose(other);
         viClose(vi);
@@ -229,7 +230,7 @@ TEST_F(VisaEvents, AHandlerMayCloseOrUninstallItsOwnSession)
         r.uninstallSelf = !close;
         const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-        ASSERT_TRUE(VisaTest::WaitFor([&] { return r.done.load(); }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.done.load(); }));
         EXPECT_EQ(VI_SUCCESS, r.status.load());
         if (close) {
             EXPECT_EQ(VI_ERROR_INV_OBJECT, viClose(vi));
@@ -246,7 +247,7 @@ TEST_F(VisaEvents, ClosingTheResourceManagerWaitsForRunningHandlers)
     Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
     r.release = false;
     ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
-    ASSERT_TRUE(VisaTest::WaitFor([&] { return r.entered.load(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
     std::atomic<bool> doneWhenReturned{false};
     std::thread closer([&] {
         EXPECT_EQ(VI_SUCCESS, viClose(rm_));

@@ -1,6 +1,7 @@
 // The VISA calls against a simulated bench: handles, find, open, read and
 // write semantics, attributes and the IEEE 488.2 status model.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include "platform/visa/sim/Simulator.h"
 
@@ -43,11 +44,11 @@ const char* const kBench = R"({
 const std::string kDmm = "USB0::0x0957::0x1A07::MY53000001::INSTR";
 const std::string kSerial = "ASRL1::INSTR";
 
-class VisaSession : public VisaTest::Fixture {
+class VisaSession : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Bench(kBench);
     }
 
@@ -564,7 +565,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
     std::string got;
     ViStatus readStatus = VI_ERROR_SYSTEM_ERROR;
     std::thread reader([&] { readStatus = ReadOnce(vi, got); });
-    ASSERT_TRUE(VisaTest::WaitFor([] { return SimBench::PendingReadCount() == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     ViUInt16 stb = 0xFFFF;
     EXPECT_EQ(VI_SUCCESS, viReadSTB(vi, &stb));
     EXPECT_EQ(0, stb);
@@ -575,7 +576,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
 
     // Closing the session ends a read that would wait for ever.
     std::thread blocked([&] { readStatus = ReadOnce(vi, got); });
-    ASSERT_TRUE(VisaTest::WaitFor([] { return SimBench::PendingReadCount() == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     EXPECT_EQ(VI_SUCCESS, viClose(vi));
     blocked.join();
     EXPECT_EQ(VI_ERROR_INV_OBJECT, readStatus);
@@ -628,7 +629,7 @@ TEST(SimulatorFind, OtherCallsProceedWhileAFindMatches)
             call();
             otherDone = true;
         });
-        doneWhileMatching = VisaTest::WaitFor([&] { return otherDone.load(); });
+        doneWhileMatching = TestSupport::WaitUntil([&] { return otherDone.load(); });
     };
 
     ViSession opened = VI_NULL;

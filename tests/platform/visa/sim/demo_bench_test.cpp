@@ -1,6 +1,6 @@
 // The demo bench shipped with the project loads and its instruments answer
 // the identity and screen-capture commands the application sends.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
 
 #include "platform/visa/VisaConfig.h"
 
@@ -19,11 +19,11 @@ std::string FileBytes(const std::string& name)
     return data;
 }
 
-class DemoBench : public VisaTest::Fixture {
+class DemoBench : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Visa::VisaConfig config;
         std::string error;
         ASSERT_TRUE(Visa::VisaConfig::Load(std::string(VISA_DEMO_DIR) + "/visa.json", config, error)) << error;
@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         viClose(rm_);
-        Fixture::TearDown();
+        SimBenchFixture::TearDown();
     }
     ViSession rm_ = 0;
 };

@@ -1,6 +1,6 @@
 // viOpen by every spelling VISA gives a resource's name, one table per
 // interface type, and the names that are not well formed.
-#include "tests/platform/visa/VisaTestSupport.h"
+#include "tests/support/SimBenchFixture.h"
 
 #include <vector>
 
@@ -36,18 +36,18 @@ struct Row {
     const char* opened; // the listed resource it opens (VI_ATTR_RSRC_NAME)
 };
 
-class ResourceNames : public VisaTest::Fixture {
+class ResourceNames : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
     {
-        Fixture::SetUp();
+        SimBenchFixture::SetUp();
         Bench(kBench);
         rm_ = OpenRM();
     }
     void TearDown() override
     {
         viClose(rm_);
-        Fixture::TearDown();
+        SimBenchFixture::TearDown();
     }
 
     void Check(const std::vector<Row>& rows)
