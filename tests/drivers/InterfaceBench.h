@@ -8,6 +8,7 @@
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 
 namespace DriverInterfaceTest {
 
-class InterfaceBench : public SimBenchTest::SimBenchFixture {
+class InterfaceBench : public TestSupport::SimBenchFixture {
 protected:
     static constexpr const char* kDescriptor = "GPIB0::7::INSTR";
 

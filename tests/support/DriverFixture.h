@@ -224,10 +224,16 @@ struct Scripted {
 // the way (a read-modify-write) are answered by the scripted answers.
 template <class Driver>
 struct SetterRow {
+    SetterRow(std::string rowName, Operation<Driver> rowOperation, Lines rowSent, std::vector<Scripted> rowAnswers = {})
+        : name(std::move(rowName)), operation(std::move(rowOperation)), sent(std::move(rowSent)),
+          answers(std::move(rowAnswers))
+    {
+    }
+
     std::string name;
     Operation<Driver> operation;
     Lines sent;
-    std::vector<Scripted> answers = {};
+    std::vector<Scripted> answers;
 };
 
 // With these answers scripted, the operation sends exactly these lines and
@@ -245,9 +251,14 @@ struct GetterRow {
 // its fall-back (nothing, for an operation without a result).
 template <class Driver>
 struct ClosedRow {
+    ClosedRow(std::string rowName, Operation<Driver> rowOperation, Reading rowFallback = Reading())
+        : name(std::move(rowName)), operation(std::move(rowOperation)), fallback(std::move(rowFallback))
+    {
+    }
+
     std::string name;
     Operation<Driver> operation;
-    Reading fallback = {};
+    Reading fallback;
 };
 
 // ---- The fixture -------------------------------------------------------------

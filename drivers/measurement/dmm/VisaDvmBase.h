@@ -55,7 +55,7 @@ public:
     ~VisaDvmBase() override;
 
     void SetTriggerSource(std::int32_t source) override = 0;
-    virtual std::int32_t TriggerSource() = 0;
+    std::int32_t TriggerSource() override = 0;
 
     // 1.
     virtual std::int32_t ChannelCount();

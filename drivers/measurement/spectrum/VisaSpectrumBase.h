@@ -39,7 +39,7 @@ public:
     Sylvarn::ThunkedEventHandler<TraceCompletionEvent> TraceCompletionHandler;
 
     void SetTriggerSource(std::int32_t source) override = 0;
-    virtual std::int32_t TriggerSource() = 0;
+    std::int32_t TriggerSource() override = 0;
 
     virtual void SetStartFrequency(double hertz) = 0;
     virtual double StartFrequency() = 0;

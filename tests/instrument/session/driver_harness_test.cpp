@@ -118,7 +118,13 @@ std::vector<std::string> FailuresOf(const std::function<void()>& statement)
     return messages;
 }
 
-class DriverHarness : public TestSupport::DriverFixture<TestSource> {};
+class DriverHarness : public TestSupport::DriverFixture<TestSource> {
+public:
+    // The table of wrong rows runs them from outside the fixture.
+    using DriverFixture::RunClosed;
+    using DriverFixture::RunGetters;
+    using DriverFixture::RunSetters;
+};
 
 TEST_F(DriverHarness, SettersSendExactlyTheirLines)
 {

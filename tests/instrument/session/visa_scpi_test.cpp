@@ -853,7 +853,7 @@ TEST_F(VisaScpiTest, CloseAndReopenWhileAnotherThreadQueries)
     });
     for (int round = 0; round < 40; ++round) {
         const int before = answered;
-        ASSERT_TRUE(SimBenchTest::WaitFor([&] { return answered > before; })) << round;
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return answered > before; })) << round;
         session_->Close();
         session_->Open();
         ASSERT_TRUE(session_->IsOpen()) << round;

@@ -42,7 +42,7 @@ TEST_F(VisaDaqBaseTest, ScanCompletionRaisedElsewhereIsDeliveredOnTheDriversThre
     });
     raiser.join();
 
-    ASSERT_TRUE(SimBenchTest::WaitFor([&receiver] { return receiver.calls.load() > 0; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&receiver] { return receiver.calls.load() > 0; }));
     EXPECT_EQ(1, receiver.calls.load());
     EXPECT_EQ(0x60, receiver.statusByte);
     EXPECT_EQ(std::this_thread::get_id(), receiver.thread);

@@ -115,7 +115,7 @@ TEST_F(VisaSpectrumBaseTest, TraceRaisedElsewhereArrivesWholeOnTheDriversThread)
     });
     raiser.join(); // the raised event is gone; the receiver gets the queued copy
 
-    ASSERT_TRUE(SimBenchTest::WaitFor([&receiver] { return receiver.calls.load() > 0; }));
+    ASSERT_TRUE(TestSupport::PumpUntil([&receiver] { return receiver.calls.load() > 0; }));
     EXPECT_EQ(1, receiver.calls.load());
     EXPECT_THAT(receiver.values, ::testing::ElementsAre(1.5, -2.0, 0.0, -10.25));
     EXPECT_EQ(std::this_thread::get_id(), receiver.thread);
