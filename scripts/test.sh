@@ -23,7 +23,12 @@ flavours=("${@:-normal asan tsan}")
 for flavour in ${flavours[*]}; do
   case "$flavour" in
     asan)
-      ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1" \
+      # intercept_tls_get_addr=0: the sanitizer's own record of the threads'
+      # dynamic TLS blocks goes stale once a library's block is freed (seen
+      # after Qt's JPEG reader met a cut file), and its leak check then faults
+      # at exit. Static TLS and every stack are still scanned, so this can only
+      # add reports, never hide a leak.
+      ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0" \
       UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       LSAN_OPTIONS="suppressions=$supp/lsan.supp" \
         run_flavour asan ;;

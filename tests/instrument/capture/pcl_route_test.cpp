@@ -177,7 +177,9 @@ TEST(PclConverter, AConverterThatNeverEndsIsKilledAtTheTimeLimit)
     PclConverter converter;
     converter.SetProgram(folder.File("fake-gpcl6"));
     converter.SetWorkingDirectory(folder.Path());
-    converter.SetTimeLimit(std::chrono::milliseconds(300));
+    // Long enough for the shell to start and record its arguments on a
+    // loaded machine under a sanitizer; the script itself never ends.
+    converter.SetTimeLimit(std::chrono::milliseconds(2000));
 
     EXPECT_EQ("", converter.Convert(kPrinterOutput));
     ASSERT_EQ(kConverterArguments, ConverterArguments(folder.Path()));
