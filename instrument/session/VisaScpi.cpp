@@ -446,7 +446,9 @@ ViStatus VisaScpi::OnServiceRequest(ViSession, ViEventType type, ViEvent, ViAddr
     if (type != VI_EVENT_SERVICE_REQ || user == nullptr)
         return VI_SUCCESS;
     auto* self = static_cast<VisaScpi*>(user);
-    const int statusByte = self->ReadStatusByte();
+    // Not through the virtual table: a driver being destroyed may already
+    // have given up its part of the object while Close waits for this call.
+    const int statusByte = self->VisaScpi::ReadStatusByte();
     self->ServiceRequestEvent.Raise(ProcessCompletionEvent(statusByte));
     return VI_SUCCESS;
 }

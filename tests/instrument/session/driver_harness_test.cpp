@@ -55,6 +55,9 @@ protected:
 class TestSource : public SignalSource {
 public:
     TestSource() { ServiceRequestEvent.Connect(this, &TestSource::OnServiceRequest); }
+    // A service request may be on its way while the driver goes: the
+    // session's events end before the members its handler uses.
+    ~TestSource() override { Close(); }
 
     void SetFrequency(double hertz) override { Write("FREQ " + Number(hertz)); }
     double Frequency() override { return std::strtod(Query("FREQ?").c_str(), nullptr); }
