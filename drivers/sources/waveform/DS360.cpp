@@ -1,0 +1,200 @@
+#include "drivers/sources/waveform/DS360.h"
+
+#include "foundation/text/NumberConvert.h"
+
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace Tolvex {
+
+namespace {
+
+// The stream's default notation: 6 significant digits for amplitudes and
+// offsets; frequencies take 15 (all a double holds), since six would set
+// 1234567.891 Hz as 1.23457e+06, 2.1 Hz off.
+constexpr int kDigits = 6;
+constexpr int kFrequencyDigits = 15;
+
+std::string Number(double value, int digits = kDigits)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(digits);
+    text << value;
+    return text.str();
+}
+
+// The unit's mnemonic, by ArbAmplitudeUnit; null for a unit without one.
+const char* UnitSuffix(std::int32_t unit)
+{
+    switch (unit) {
+    case Vpp: return "VP";
+    case Vrms: return "VR";
+    case Dbm: return "DM";
+    default: return nullptr;
+    }
+}
+
+// The instrument's function codes.
+constexpr int kSineCode = 0;
+constexpr int kSquareCode = 1;
+constexpr int kNoiseCode = 2;
+
+} // namespace
+
+DS360::DS360() = default;
+
+DS360::~DS360() = default;
+
+std::int32_t DS360::ChannelCount()
+{
+    return 1;
+}
+
+void DS360::SetChannel(std::int32_t)
+{
+}
+
+std::int32_t DS360::Channel()
+{
+    return 0;
+}
+
+void DS360::SetFrequency(double hertz)
+{
+    Write("FREQ " + Number(hertz, kFrequencyDigits));
+}
+
+double DS360::Frequency()
+{
+    return StringToDouble(Query("FREQ?"), 0.0);
+}
+
+void DS360::SetDutyCycle(double)
+{
+}
+
+double DS360::DutyCycle()
+{
+    return 100.0;
+}
+
+void DS360::SetAmplitude(double value)
+{
+    const char* suffix = UnitSuffix(unit_);
+    if (suffix == nullptr)
+        return;
+    Write("AMPL " + Number(value) + " " + suffix);
+}
+
+double DS360::Amplitude()
+{
+    const char* suffix = UnitSuffix(unit_);
+    if (suffix == nullptr)
+        return 0.0;
+    return StringToDouble(Query(std::string("AMPL?") + suffix), 0.0);
+}
+
+void DS360::SetAmplitudeUnit(std::int32_t unit)
+{
+    unit_ = unit;
+}
+
+std::int32_t DS360::AmplitudeUnit()
+{
+    return unit_;
+}
+
+void DS360::SetOutputEnabled(bool on)
+{
+    Write(on ? "OUTE 1" : "OUTE 0");
+}
+
+bool DS360::OutputEnabled()
+{
+    return StringToInt(Query("OUTE?"), 0) != 0;
+}
+
+void DS360::SetWaveform(std::uint32_t index)
+{
+    const int code = index == Square ? kSquareCode : index == Noise ? kNoiseCode : kSineCode;
+    Write("FUNC " + std::to_string(code));
+}
+
+std::uint32_t DS360::Waveform()
+{
+    switch (StringToInt(Query("FUNC?"), 0)) {
+    case kSquareCode: return Square;
+    case kNoiseCode: return Noise;
+    default: return Sine;
+    }
+}
+
+void DS360::SetOffset(double volts)
+{
+    Write("OFFS " + Number(volts));
+}
+
+double DS360::Offset()
+{
+    return StringToDouble(Query("OFFS?"), 0.0);
+}
+
+void DS360::SetPulseWidth(double)
+{
+}
+
+double DS360::PulseWidth()
+{
+    return 0.0;
+}
+
+void DS360::SetOutputLoad(bool highImpedance)
+{
+    // Termination code 3 is high impedance, 0 is 50 ohm.
+    Write(highImpedance ? "TERM 3" : "TERM 0");
+}
+
+bool DS360::OutputLoad()
+{
+    return StringToInt(Query("TERM?"), 0) != 0;
+}
+
+void DS360::SetSpareOption(bool)
+{
+}
+
+bool DS360::SpareOption()
+{
+    return false;
+}
+
+void DS360::SetExternalReference(bool)
+{
+}
+
+bool DS360::ExternalReference()
+{
+    return false;
+}
+
+void DS360::SetSyncOutputEnabled(bool)
+{
+}
+
+bool DS360::SyncOutputEnabled()
+{
+    return false;
+}
+
+void DS360::SetBurstEnabled(bool)
+{
+}
+
+bool DS360::BurstEnabled()
+{
+    return false;
+}
+
+} // namespace Tolvex
