@@ -205,6 +205,16 @@ TEST_F(Sdg5000Test, ParameterGetters)
         {"empty fields are dropped", {{"C1:BSWV?", "C1:BSWV WVTP,SINE,,FRQ,,750HZ,"}}, frequency, {"C1:BSWV?"},
          750.0},
         {"empty answer", {{"C1:BSWV?", ""}}, frequency, {"C1:BSWV?"}, 0.0},
+        {"value text without its unit", {{"C1:BSWV?", kSquare}},
+         [](Sdg5000& d) { return d.QueryParameter("C1:BSWV?", "LLEV", "V"); }, {"C1:BSWV?"}, "-3"},
+        {"value text with its unit", {{"C1:BSWV?", kSquare}},
+         [](Sdg5000& d) { return d.QueryParameter("C1:BSWV?", "FRQ", ""); }, {"C1:BSWV?"}, "1000HZ"},
+        {"value text of a missing key", {{"C1:BSWV?", kSquare}},
+         [](Sdg5000& d) { return d.QueryParameter("C1:BSWV?", "WIDTH", "S"); }, {"C1:BSWV?"}, ""},
+        {"field by index", {{"C1:BSWV?", kSquare}}, [](Sdg5000& d) { return d.QueryField("C1:BSWV?", 3); },
+         {"C1:BSWV?"}, "1000HZ"},
+        {"field past the end", {{"C1:BSWV?", "C1:BSWV WVTP,SINE"}},
+         [](Sdg5000& d) { return d.QueryField("C1:BSWV?", 2); }, {"C1:BSWV?"}, ""},
         {"second channel", {{"C2:BSWV?", "C2:BSWV WVTP,SINE,FRQ,2000HZ"}},
          [](Sdg5000& d) {
              d.SetChannel(1);
