@@ -1,0 +1,135 @@
+#include "drivers/sources/rf/RsSml.h"
+
+#include "drivers/sources/rf/RfCommandText.h"
+#include "foundation/text/NumberConvert.h"
+
+namespace Tolvex {
+
+namespace Text = RfCommandText;
+
+namespace {
+
+const char kVoltageLevel[] = ":SOUR:POW:LEV:IMM:AMPL";
+const char kPowerLevel[] = ":POW";
+constexpr double kMinDbm = -135;
+constexpr double kMaxDbm = 20;
+
+} // namespace
+
+RsSml::RsSml() = default;
+
+RsSml::~RsSml() = default;
+
+std::int32_t RsSml::ChannelCount()
+{
+    return 1;
+}
+
+void RsSml::SetChannel(std::int32_t)
+{
+}
+
+std::int32_t RsSml::Channel()
+{
+    return 0;
+}
+
+void RsSml::SetFrequency(double hertz)
+{
+    Write(":SOUR:FREQ:CW " + Text::Engineering(hertz, "Hz"));
+}
+
+double RsSml::Frequency()
+{
+    return StringToDouble(Query(":SOUR:FREQ:CW?"), 0);
+}
+
+void RsSml::SetLevel(double value)
+{
+    switch (levelUnit_) {
+    case LevelVpp:
+    case LevelVrms:
+        Write(std::string(kVoltageLevel) + " " + Text::Engineering(value, "V"));
+        break;
+    case LevelDbm:
+        Write(std::string(kPowerLevel) + " " + Text::Number(Text::Clamp(value, kMinDbm, kMaxDbm), 9) + " dBm");
+        break;
+    default:
+        break;
+    }
+}
+
+double RsSml::Level()
+{
+    switch (levelUnit_) {
+    case LevelVpp:
+    case LevelVrms:
+        return StringToDouble(Query(std::string(kVoltageLevel) + "?"), 0);
+    case LevelDbm:
+        return StringToDouble(Query(std::string(kPowerLevel) + "?"), 0);
+    default:
+        return 0.0;
+    }
+}
+
+void RsSml::SetPhase(double degrees)
+{
+    Write(":SOUR:PHASe" + IntToString(Channel() + 1) + " " + Text::Engineering(degrees, "DEG"));
+}
+
+double RsSml::Phase()
+{
+    return StringToDouble(Query(":SOUR:PHASe" + IntToString(Channel() + 1) + "?"), 0);
+}
+
+void RsSml::SetLevelUnit(std::int32_t unit)
+{
+    levelUnit_ = unit;
+}
+
+std::int32_t RsSml::LevelUnit()
+{
+    return levelUnit_;
+}
+
+void RsSml::SetOutputEnabled(bool on)
+{
+    Write(":OUTPut1:STATe " + Text::OnOff(on));
+}
+
+bool RsSml::OutputEnabled()
+{
+    return Text::IsOn(Query(":OUTPut1:STATe?"));
+}
+
+void RsSml::SetModulationEnabled(bool on)
+{
+    Write(":OUTP:MOD " + Text::OnOff(on));
+}
+
+bool RsSml::ModulationEnabled()
+{
+    return Text::IsOn(Query(":OUTP:MOD?"));
+}
+
+void RsSml::SetExternalReference(bool external)
+{
+    Write(std::string(":SOURce:ROSCillator:SOURce ") + (external ? "EXT" : "INT"));
+}
+
+bool RsSml::ExternalReference()
+{
+    return Query(":SOURce:ROSCillator:SOURce?").find("EXT") != std::string::npos;
+}
+
+void RsSml::SetBurstEnabled(bool on)
+{
+    Write(":BURS:STAT " + Text::OnOff(on));
+}
+
+bool RsSml::BurstEnabled()
+{
+    return Text::IsOn(Query(":BURS:STAT?"));
+}
+
+} // namespace Tolvex
