@@ -79,7 +79,8 @@ TEST_F(Hp34970Open, ReadsEachSlotsCardAndItsRelayCounts)
     Script({
         {"SYSTem:CTYPe? 100", "HEWLETT-PACKARD,34905A,0,1.0"},
         {"DIAGnostic:RELay:CYCLes? (@111:114)", "+0000001234,+0000000567,+0000000000,0"},
-        {"DIAGnostic:RELay:CYCLes? (@121:124)", "+0000000008,+0000000009,+0000000010,+0000000011"},
+        // Unsigned counts padded with zeros would read as octal unless stripped.
+        {"DIAGnostic:RELay:CYCLes? (@121:124)", "0000000008,0000000009,0000000010,0000000011"},
         {"SYSTem:CTYPe? 200", "HEWLETT-PACKARD,34907A,0,1.0"},
         {"SYSTem:CTYPe? 300", "HEWLETT-PACKARD,34904A,0,1.0"},
         {"DIAGnostic:RELay:CYCLes? (@301:332)", "+0000000001 +0000000002\t+0000000003"},
@@ -100,7 +101,6 @@ TEST_F(Hp34970Open, ReadsEachSlotsCardAndItsRelayCounts)
     EXPECT_EQ("HEWLETT-PACKARD,34907A,0,1.0", table[200].cardType);
     EXPECT_TRUE(table[200].relayCycles.empty());
     EXPECT_EQ((std::vector<int>{1, 2, 3}), table[300].relayCycles);
-    // Zeros stripped first: read as octal, 0000031415 would be 13069.
     EXPECT_EQ(31415, driver().Mainframe().dmmCycles);
 
     // A second open reads the counts afresh instead of adding them again.
