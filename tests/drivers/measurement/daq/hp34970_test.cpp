@@ -499,7 +499,7 @@ TEST_F(Hp34970Probe, EveryReadFollowsItsWriteUnderTheInstrumentMutex)
     driver().Mainframe().ResetCard(100);
     driver().ServiceRequest(0x60);
     ExpectNoUnscriptedQuery();
-    EXPECT_EQ(2u, driver().Mainframe().slotTable[100].relayCycles.size() / 4);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}), driver().Mainframe().slotTable[100].relayCycles);
     ASSERT_FALSE(driver().readsUnderLock.empty());
     for (std::size_t i = 0; i < driver().readsUnderLock.size(); ++i)
         EXPECT_TRUE(driver().readsUnderLock[i]) << "read " << i << " ran without the lock of its write";
