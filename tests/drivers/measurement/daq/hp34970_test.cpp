@@ -1,0 +1,550 @@
+// The data-acquisition mainframe driver on the simulated bench: its cards
+// read at open, the mainframe's own operations, Configure, the scan armed
+// through the status-enable registers, the read-out on the service request
+// and the completion event with the status byte.
+#include "drivers/measurement/daq/Hp34970.h"
+#include "foundation/threads/Mutex.h"
+#include "tests/drivers/measurement/daq/DaqTestSupport.h"
+#include "tests/support/DriverFixture.h"
+#include "tests/support/TraceLines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TestSupport::Lines;
+using TestSupport::Scripted;
+using Tolvex::DaqChannelConfiguration;
+using Tolvex::Hp34970;
+using Tolvex::ProcessCompletionEvent;
+
+// Records whether the instrument mutex was already held by the reading
+// thread each time the driver reads: a write and its read under one lock.
+class LockProbeHp34970 : public Hp34970 {
+public:
+    std::string Read(bool raw) override
+    {
+        Tolvex::Mutex& mutex = InstrumentMutex();
+        bool heldByReader = false;
+        std::thread([&mutex, &heldByReader] { heldByReader = mutex.IsLocked(); }).join();
+        readsUnderLock.push_back(heldByReader);
+        return Hp34970::Read(raw);
+    }
+
+    // The handler the constructor binds to the service request, called as the
+    // session calls it.
+    void ServiceRequest(std::int32_t statusByte)
+    {
+        ProcessCompletionEvent event(statusByte);
+        OnServiceRequest(event);
+    }
+
+    std::vector<bool> readsUnderLock;
+};
+
+struct CompletionReceiver {
+    void OnScanCompleted(ProcessCompletionEvent& event)
+    {
+        statusBytes.push_back(event.value);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::int32_t> statusBytes;
+    std::vector<std::thread::id> threads;
+};
+
+} // namespace
+
+template <>
+struct TestSupport::InstrumentOf<Hp34970> {
+    static SimulatedInstrument Get() { return {Bus::Gpib, "HEWLETT-PACKARD,34970A,0,13-2-2"}; }
+};
+template <>
+struct TestSupport::InstrumentOf<LockProbeHp34970> {
+    static SimulatedInstrument Get() { return {Bus::Gpib, "HEWLETT-PACKARD,34970A,0,13-2-2"}; }
+};
+
+namespace {
+
+// What Open sends to read the cards, with the answers given per slot.
+class Hp34970Open : public TestSupport::ClosedDriverFixture<Hp34970> {};
+
+TEST_F(Hp34970Open, ReadsEachSlotsCardAndItsRelayCounts)
+{
+    Script({
+        {"SYSTem:CTYPe? 100", "HEWLETT-PACKARD,34905A,0,1.0"},
+        {"DIAGnostic:RELay:CYCLes? (@111:114)", "+0000001234,+0000000567,+0000000000,0"},
+        // Unsigned counts padded with zeros would read as octal unless stripped.
+        {"DIAGnostic:RELay:CYCLes? (@121:124)", "0000000008,0000000009,0000000010,0000000011"},
+        {"SYSTem:CTYPe? 200", "HEWLETT-PACKARD,34907A,0,1.0"},
+        {"SYSTem:CTYPe? 300", "HEWLETT-PACKARD,34904A,0,1.0"},
+        {"DIAGnostic:RELay:CYCLes? (@301:332)", "+0000000001 +0000000002\t+0000000003"},
+        {"DIAGnostic:DMM:CYCLes?", "+0000031415"},
+    });
+    driver().Open();
+    ASSERT_TRUE(driver().IsOpen());
+    EXPECT_EQ((Lines{"*SRE?", "*SRE 0", "*OPC?", "SYSTem:CTYPe? 100", "DIAGnostic:RELay:CYCLes? (@111:114)",
+                     "DIAGnostic:RELay:CYCLes? (@121:124)", "SYSTem:CTYPe? 200", "SYSTem:CTYPe? 300",
+                     "DIAGnostic:RELay:CYCLes? (@301:332)", "DIAGnostic:DMM:CYCLes?"}),
+              Sent());
+    ExpectNoUnscriptedQuery();
+
+    auto& table = driver().Mainframe().slotTable;
+    ASSERT_EQ(3u, table.size());
+    EXPECT_EQ("HEWLETT-PACKARD,34905A,0,1.0", table[100].cardType);
+    EXPECT_EQ((std::vector<int>{1234, 567, 0, 0, 8, 9, 10, 11}), table[100].relayCycles);
+    EXPECT_EQ("HEWLETT-PACKARD,34907A,0,1.0", table[200].cardType);
+    EXPECT_TRUE(table[200].relayCycles.empty());
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), table[300].relayCycles);
+    EXPECT_EQ(31415, driver().Mainframe().dmmCycles);
+
+    // A second open reads the counts afresh instead of adding them again.
+    driver().Close();
+    driver().Open();
+    EXPECT_EQ((std::vector<int>{1234, 567, 0, 0, 8, 9, 10, 11}), table[100].relayCycles);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), table[300].relayCycles);
+}
+
+TEST_F(Hp34970Open, EmptySlotsAndAnUnknownCardSendNoRelayQuery)
+{
+    Script({
+        {"SYSTem:CTYPe? 100", "0"},
+        {"SYSTem:CTYPe? 200", "ACME,99999A,0,1.0"},
+        {"SYSTem:CTYPe? 300", "0"},
+        {"DIAGnostic:DMM:CYCLes?", "12"},
+    });
+    driver().Open();
+    EXPECT_EQ((Lines{"*SRE?", "*SRE 0", "*OPC?", "SYSTem:CTYPe? 100", "SYSTem:CTYPe? 200", "SYSTem:CTYPe? 300",
+                     "DIAGnostic:DMM:CYCLes?"}),
+              Sent());
+    ExpectNoUnscriptedQuery();
+    EXPECT_EQ("ACME,99999A,0,1.0", driver().Mainframe().slotTable[200].cardType);
+    for (const auto& [slot, info] : driver().Mainframe().slotTable)
+        EXPECT_TRUE(info.relayCycles.empty()) << slot;
+    EXPECT_EQ(12, driver().Mainframe().dmmCycles);
+}
+
+TEST_F(Hp34970Open, AnOpenThatFailsStillListsTheSlotsEmpty)
+{
+    ASSERT_TRUE(Visa::SimBench::SetOpenBehaviour(Descriptor(), VI_ERROR_RSRC_NFOUND));
+    driver().Open();
+    EXPECT_FALSE(driver().IsOpen());
+    EXPECT_EQ(Lines{}, Sent());
+    ASSERT_EQ(3u, driver().Mainframe().slotTable.size());
+    for (const auto& [slot, info] : driver().Mainframe().slotTable) {
+        EXPECT_EQ("", info.cardType) << slot;
+        EXPECT_TRUE(info.relayCycles.empty()) << slot;
+    }
+    EXPECT_EQ(0, driver().Mainframe().dmmCycles);
+}
+
+class Hp34970Test : public TestSupport::DriverFixture<Hp34970> {
+protected:
+    DaqTest::ScopedTimeZone zone_{DaqTest::kCentralEurope};
+};
+
+TEST_F(Hp34970Test, MainframeOperations)
+{
+    RunSetters({
+        {"monitor", [](Hp34970& d) { d.Mainframe().Monitor(101); }, {"ROUTe:MONitor 101"}},
+        {"open channels", [](Hp34970& d) { d.Mainframe().OpenChannels("(@101:105)"); }, {"ROUTe:OPEN (@101:105)"}},
+        {"close channels", [](Hp34970& d) { d.Mainframe().CloseChannels("(@101,102)", false); },
+         {"ROUTe:CLOSe (@101,102)"}},
+        {"close channels exclusively", [](Hp34970& d) { d.Mainframe().CloseChannels("(@201)", true); },
+         {"ROUTe:CLOSe:EXCLusive (@201)"}},
+        {"reset a card once the unit is done", [](Hp34970& d) { d.Mainframe().ResetCard(200); },
+         {"*OPC?", "SYSTem:CPON 200"}},
+        {"digital byte", [](Hp34970& d) { d.Mainframe().WriteDigitalByte(301, 255); },
+         {"SOURce:DIGital:DATA:BYTE 255,(@301)"}},
+        {"DAC voltage", [](Hp34970& d) { d.Mainframe().SetDacVoltage(304, 2.5f); }, {"SOURce:VOLTage 2.5,(@304)"}},
+        {"DAC voltage of six digits", [](Hp34970& d) { d.Mainframe().SetDacVoltage(305, -11.1111111f); },
+         {"SOURce:VOLTage -11.1111,(@305)"}},
+        {"clock in winter", [](Hp34970& d) { d.Mainframe().SetClock(DaqTest::UtcSeconds(2019, 3, 7, 8, 5, 4)); },
+         {"SYSTem:DATE 2019,3,7", "SYSTem:TIME 9,5,4"}},
+        {"clock in summer", [](Hp34970& d) { d.Mainframe().SetClock(DaqTest::UtcSeconds(2019, 8, 31, 22, 30, 0)); },
+         {"SYSTem:DATE 2019,9,1", "SYSTem:TIME 0,30,0"}},
+    });
+}
+
+TEST_F(Hp34970Test, MainframeQueries)
+{
+    using DaqTest::UtcSeconds;
+    RunGetters({
+        {"digital state", {{"SOURce:DIGital:STATe? (@301)", "1"}},
+         [](Hp34970& d) { return d.Mainframe().DigitalState(301); }, {"SOURce:DIGital:STATe? (@301)"}, 1},
+        {"digital state not a number", {{"SOURce:DIGital:STATe? (@302)", "ABC"}},
+         [](Hp34970& d) { return d.Mainframe().DigitalState(302); }, {"SOURce:DIGital:STATe? (@302)"}, 0},
+        {"clock", {{"SYSTem:DATE?", "2019,03,07"}, {"SYSTem:TIME?", "09,05,04.250"}},
+         [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, {"SYSTem:DATE?", "SYSTem:TIME?"},
+         static_cast<double>(UtcSeconds(2019, 3, 7, 8, 5, 4))},
+        {"clock in August, colons and signs", {{"SYSTem:DATE?", "+2019,+08,+09"}, {"SYSTem:TIME?", "+08:+09:+09.000"}},
+         [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, {"SYSTem:DATE?", "SYSTem:TIME?"},
+         static_cast<double>(UtcSeconds(2019, 8, 9, 6, 9, 9))},
+        {"clock, time answer missing", {{"SYSTem:DATE?", "2019,03,07"}, {"SYSTem:TIME?", Visa::Answer::Silence()}},
+         [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, {"SYSTem:DATE?", "SYSTem:TIME?"},
+         0.0},
+        {"scan start", {{"SYSTem:TIME:SCAN?", "2019,09,30,23,59,58.999"}},
+         [](Hp34970& d) { return static_cast<double>(d.Mainframe().ScanStartTime()); }, {"SYSTem:TIME:SCAN?"},
+         static_cast<double>(UtcSeconds(2019, 9, 30, 21, 59, 58))},
+    });
+}
+
+TEST_F(Hp34970Test, ConfigureSendsChannelsScanListTriggerAndFormat)
+{
+    TestSupport::TraceLines trace;
+    DaqChannelConfiguration& volts = driver().AddChannel(101, Tolvex::DaqVoltage);
+    volts.gain = 2.0f;
+    driver().AddChannel(102, Tolvex::DaqTemperature);
+    driver().AddChannel(103, Tolvex::DaqResistance);
+    driver().AddChannel(110, Tolvex::DaqTotalize).delay = 0.0f;
+    driver().Trigger().source = 7;
+    driver().Trigger().timer = 10;
+    driver().Trigger().count = 0;
+    driver().Mainframe().timeStampOn = true;
+    driver().Mainframe().absoluteTime = true;
+    driver().Mainframe().channelTagOn = true;
+    driver().Mainframe().unitTagOn = true;
+
+    driver().Configure();
+    EXPECT_EQ((Lines{"*SRE?",
+                     "*SRE 0",
+                     "*ESR?",
+                     ":VOLTage:DC AUTO,DEF,(@101)",
+                     "INP:IMP:AUTO OFF,(@101)",
+                     "SENSe:VOLTage:DC:NPLC 20,(@101)",
+                     "CALCulate:SCALe:GAIN 2,(@101)",
+                     "CALCulate:SCALe:OFFset 0,(@101)",
+                     "CALCulate:SCALe:STATe ON,(@101)",
+                     "ROUte:CHANnel:DELay 0.1,(@101)",
+                     "CONFigure:TEMPerature TCouple,K,1,(@102)",
+                     "SENSe:TEMPerature:TRANSducer:TCouple:RJUNction:TYPE INTernal,(@102)",
+                     "UNIT:TEMPerature C,(@102)",
+                     "CALCulate:SCALe:STATe OFF,(@102)",
+                     "ROUte:CHANnel:DELay 0.1,(@102)",
+                     "CONFigure:FRESistance AUTO,DEF,(@103)",
+                     "RES:OCOM OFF",
+                     "CALCulate:SCALe:STATe OFF,(@103)",
+                     "ROUte:CHANnel:DELay 0.1,(@103)",
+                     "CONFigure:TOTalize READ,(@110)",
+                     "CALCulate:SCALe:STATe OFF,(@110)",
+                     "ROUte:CHANnel:DELay 0,(@110)",
+                     "*OPC?",
+                     "ROUTe:SCAN (@101:103,110)",
+                     "*OPC?",
+                     "TRIGger:SOURce TIMer",
+                     "TRIGger:TIMer 10",
+                     "TRIGger:COUNt INF",
+                     "FORMat:READing:TIME:TYPE ABSolute",
+                     "FORMat:READing:TIME ON",
+                     "FORMat:READing:CHANnel ON",
+                     "FORMat:READing:UNIT ON",
+                     "*OPC?"}),
+              Sent());
+    ExpectNoUnscriptedQuery();
+    EXPECT_EQ(8000, driver().Timeout());
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Hp34970::Configure") != std::string::npos; }));
+}
+
+TEST_F(Hp34970Test, ConfigureOfNothingSendsTheDefaults)
+{
+    RunSetters({
+        {"no channels",
+         [](Hp34970& d) { d.Configure(); },
+         {"*SRE?", "*SRE 0", "*ESR?", "*OPC?", "ROUTe:SCAN (@)", "*OPC?", "TRIGger:SOURce IMM", "TRIGger:COUNt 1",
+          "FORMat:READing:TIME:TYPE RELative", "FORMat:READing:TIME OFF", "FORMat:READing:CHANnel OFF",
+          "FORMat:READing:UNIT OFF", "*OPC?"}},
+        {"a final pair of channels",
+         [](Hp34970& d) {
+             d.AddChannel(101, 6);
+             d.AddChannel(102, 6);
+             d.Configure();
+         },
+         {"*SRE?", "*SRE 0", "*ESR?", "CALCulate:SCALe:STATe OFF,(@101)", "ROUte:CHANnel:DELay 0.1,(@101)",
+          "CALCulate:SCALe:STATe OFF,(@102)", "ROUte:CHANnel:DELay 0.1,(@102)", "*OPC?", "ROUTe:SCAN (@101,102)",
+          "*OPC?", "TRIGger:SOURce IMM", "TRIGger:COUNt 1", "FORMat:READing:TIME:TYPE RELative",
+          "FORMat:READing:TIME OFF", "FORMat:READing:CHANnel OFF", "FORMat:READing:UNIT OFF", "*OPC?"}},
+    });
+}
+
+TEST_F(Hp34970Test, ChannelTable)
+{
+    Hp34970& d = driver();
+    EXPECT_EQ(nullptr, d.FindChannel(101));
+    d.AddChannel(101, Tolvex::DaqVoltage).delay = 0.5f;
+    d.AddChannel(102, Tolvex::DaqCurrent);
+    ASSERT_NE(nullptr, d.FindChannel(101));
+    EXPECT_EQ(0.5f, d.FindChannel(101)->delay);
+    // Adding again gives the function's defaults afresh.
+    d.AddChannel(101, Tolvex::DaqFrequency);
+    EXPECT_EQ(Tolvex::DaqFrequency, d.FindChannel(101)->function);
+    EXPECT_EQ(0.1f, d.FindChannel(101)->delay);
+    EXPECT_TRUE(d.RemoveChannel(102));
+    EXPECT_FALSE(d.RemoveChannel(102));
+    EXPECT_EQ("ROUTe:SCAN (@101)", d.ScanListCommand());
+    EXPECT_EQ(Lines{}, Sent());
+}
+
+TEST_F(Hp34970Test, ReadingsGoToTheChannelsScanByScan)
+{
+    driver().AddChannel(102, Tolvex::DaqVoltage);
+    driver().AddChannel(101, Tolvex::DaqVoltage);
+    driver().ParseReadings("+1.25000000E+00,-3.50000000E-01,+2.00000000E+00,+4.00000000E+00");
+    auto values = [this](int channel) {
+        std::vector<double> v;
+        for (const auto& r : driver().FindChannel(channel)->readings)
+            v.push_back(r.value);
+        return v;
+    };
+    EXPECT_EQ((std::vector<double>{1.25, 2.0}), values(101));
+    EXPECT_EQ((std::vector<double>{-0.35, 4.0}), values(102));
+
+    // Readings add up from one read-out to the next; a scan cut short keeps
+    // the readings it has.
+    driver().ParseReadings("+5.0E+00");
+    EXPECT_EQ((std::vector<double>{1.25, 2.0, 5.0}), values(101));
+    EXPECT_EQ((std::vector<double>{-0.35, 4.0}), values(102));
+
+    driver().ClearReadings();
+    EXPECT_TRUE(values(101).empty());
+    EXPECT_TRUE(values(102).empty());
+
+    // With no channel nothing is kept, and nothing breaks.
+    driver().Channels().clear();
+    driver().ParseReadings("+1.0E+00,+2.0E+00");
+}
+
+TEST_F(Hp34970Test, EstimatedScanTime)
+{
+    for (int channel : {101, 102, 103})
+        driver().AddChannel(channel, Tolvex::DaqVoltage);
+    const float threeDelays = 0.1f + 0.1f + 0.1f;
+    EXPECT_EQ(threeDelays, driver().EstimatedScanTime());
+    driver().Trigger().count = 10;
+    driver().Trigger().timer = 5;
+    EXPECT_EQ(threeDelays + 45.0f, driver().EstimatedScanTime());
+    driver().Trigger().count = 0;
+    EXPECT_EQ(threeDelays, driver().EstimatedScanTime());
+    EXPECT_EQ(Lines{}, Sent());
+}
+
+TEST_F(Hp34970Test, FormatCommands)
+{
+    Tolvex::StringList commands;
+    driver().Mainframe().absoluteTime = true;
+    driver().Mainframe().channelTagOn = true;
+    driver().Mainframe().AppendFormatCommands(commands);
+    Lines lines;
+    while (commands.Count() > 0)
+        lines.push_back(commands.PopFront());
+    EXPECT_EQ((Lines{"FORMat:READing:TIME:TYPE ABSolute", "FORMat:READing:TIME OFF", "FORMat:READing:CHANnel ON",
+                     "FORMat:READing:UNIT OFF"}),
+              lines);
+}
+
+// ---- The scan chain ---------------------------------------------------------------
+
+// Two channels, two scans, every tag on: what the unit's read-out looks like.
+const char* const kTwoScans =
+    "+2.34500000E+01 C,2019,08,15,12,05,52.125,101,-3.50000000E-01 VDC,2019,08,15,12,05,52.163,102,"
+    "+2.34600000E+01 C,2019,08,15,12,06,02.125,101,+1.25000000E+01 VDC,2019,08,15,12,06,02.163,102";
+
+void ConfigureTwoTaggedChannels(Hp34970& d)
+{
+    d.AddChannel(101, Tolvex::DaqTemperature);
+    d.AddChannel(102, Tolvex::DaqVoltage);
+    d.Mainframe().timeStampOn = true;
+    d.Mainframe().absoluteTime = true;
+    d.Mainframe().channelTagOn = true;
+    d.Mainframe().unitTagOn = true;
+}
+
+void ExpectTwoScansParsed(Hp34970& d)
+{
+    using DaqTest::UtcSeconds;
+    const auto& first = d.FindChannel(101)->readings;
+    const auto& second = d.FindChannel(102)->readings;
+    ASSERT_EQ(2u, first.size());
+    ASSERT_EQ(2u, second.size());
+    EXPECT_EQ(23.45, first[0].value);
+    EXPECT_EQ("C", first[0].unit);
+    EXPECT_EQ(101, first[0].channel);
+    EXPECT_EQ(UtcSeconds(2019, 8, 15, 10, 5, 52), first[0].timeStamp);
+    EXPECT_EQ(23.46, first[1].value);
+    EXPECT_EQ(UtcSeconds(2019, 8, 15, 10, 6, 2), first[1].timeStamp);
+    EXPECT_EQ(-0.35, second[0].value);
+    EXPECT_EQ("VDC", second[0].unit);
+    EXPECT_EQ(102, second[0].channel);
+    EXPECT_EQ(12.5, second[1].value);
+    EXPECT_EQ(UtcSeconds(2019, 8, 15, 10, 6, 2), second[1].timeStamp);
+}
+
+// The status byte the session read when the instrument asked for service.
+std::int32_t StatusBytePolled()
+{
+    const auto polls = Visa::SimBench::Journal("viReadSTB");
+    if (polls.empty())
+        return -1;
+    const std::string& text = polls.back().arguments;
+    return std::stoi(text.substr(text.rfind(' ') + 1));
+}
+
+TEST_F(Hp34970Test, ScanArmedServiceRequestedReadOutParsedCompletionRaised)
+{
+    ConfigureTwoTaggedChannels(driver());
+    driver().Configure();
+    driver().AddChannel(101, Tolvex::DaqTemperature).readings.push_back({});
+    ClearSent();
+    Script("FETCh?", kTwoScans);
+    CompletionReceiver receiver;
+    driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+
+    driver().StartScan(true);
+    // The unit asks for service by itself once the "*OPC" after INIT completes.
+    ASSERT_TRUE(TestSupport::PumpUntil([&receiver] { return !receiver.statusBytes.empty(); }));
+
+    EXPECT_EQ((Lines{"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC", "*SRE?", "*SRE 0",
+                     "*ESR?", "FETCh?"}),
+              Sent());
+    ExpectNoUnscriptedQuery();
+    ExpectTwoScansParsed(driver());
+    ASSERT_EQ(1u, receiver.statusBytes.size());
+    const std::int32_t statusByte = StatusBytePolled();
+    EXPECT_EQ(statusByte, receiver.statusBytes[0]);
+    EXPECT_EQ(0x60, statusByte & 0x60) << "event summary and request-service bits";
+    EXPECT_EQ(std::this_thread::get_id(), receiver.threads[0]);
+
+    // Disarmed by the read-out: nothing more arrives.
+    EXPECT_EQ("0", driver().Query("*SRE?"));
+}
+
+TEST_F(Hp34970Test, ScanWithoutClearingAddsToTheReadings)
+{
+    ConfigureTwoTaggedChannels(driver());
+    Script("FETCh?", kTwoScans);
+    CompletionReceiver receiver;
+    driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+    driver().StartScan(false);
+    ASSERT_TRUE(TestSupport::PumpUntil([&receiver] { return receiver.statusBytes.size() == 1; }));
+    driver().StartScan(false);
+    ASSERT_TRUE(TestSupport::PumpUntil([&receiver] { return receiver.statusBytes.size() == 2; }));
+    EXPECT_EQ(4u, driver().FindChannel(101)->readings.size());
+    EXPECT_EQ(4u, driver().FindChannel(102)->readings.size());
+}
+
+TEST_F(Hp34970Test, ServiceRequestRaisedHereReadsOutBeforeItReturns)
+{
+    ConfigureTwoTaggedChannels(driver());
+    Script("FETCh?", kTwoScans);
+    CompletionReceiver receiver;
+    driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+    RaiseServiceRequestHere();
+    EXPECT_EQ((Lines{"*SRE?", "*SRE 0", "*ESR?", "FETCh?"}), Sent());
+    ExpectTwoScansParsed(driver());
+    EXPECT_EQ((std::vector<std::int32_t>{StatusBytePolled()}), receiver.statusBytes);
+}
+
+TEST_F(Hp34970Test, ServiceRequestWithNoReceiverStillReadsOut)
+{
+    ConfigureTwoTaggedChannels(driver());
+    Script("FETCh?", kTwoScans);
+    RaiseServiceRequestHere();
+    ExpectTwoScansParsed(driver());
+}
+
+class Hp34970Probe : public TestSupport::DriverFixture<LockProbeHp34970> {
+protected:
+    DaqTest::ScopedTimeZone zone_{DaqTest::kCentralEurope};
+};
+
+TEST_F(Hp34970Probe, CompletionCarriesTheStatusByteItWasGiven)
+{
+    ConfigureTwoTaggedChannels(driver());
+    Script("FETCh?", kTwoScans);
+    CompletionReceiver receiver;
+    driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+    driver().ServiceRequest(0x61);
+    driver().ServiceRequest(0x00);
+    EXPECT_EQ((std::vector<std::int32_t>{0x61, 0x00}), receiver.statusBytes);
+}
+
+TEST_F(Hp34970Probe, EveryReadFollowsItsWriteUnderTheInstrumentMutex)
+{
+    Script({
+        {"SYSTem:CTYPe? 100", "HEWLETT-PACKARD,34905A,0,1.0"},
+        {"DIAGnostic:RELay:CYCLes? (@111:114)", "1,2,3,4"},
+        {"DIAGnostic:RELay:CYCLes? (@121:124)", "5,6,7,8"},
+        {"SYSTem:CTYPe? 200", "0"},
+        {"SYSTem:CTYPe? 300", "0"},
+        {"DIAGnostic:DMM:CYCLes?", "1"},
+        {"SOURce:DIGital:STATe? (@301)", "1"},
+        {"SYSTem:DATE?", "2019,03,07"},
+        {"SYSTem:TIME?", "09,05,04"},
+        {"SYSTem:TIME:SCAN?", "2019,03,07,09,05,04"},
+        {"FETCh?", kTwoScans},
+    });
+    driver().Close();
+    driver().Open();
+    ConfigureTwoTaggedChannels(driver());
+    driver().Configure();
+    driver().Mainframe().DigitalState(301);
+    driver().Mainframe().Clock();
+    driver().Mainframe().ScanStartTime();
+    driver().Mainframe().ResetCard(100);
+    driver().ServiceRequest(0x60);
+    ExpectNoUnscriptedQuery();
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}), driver().Mainframe().slotTable[100].relayCycles);
+    ASSERT_FALSE(driver().readsUnderLock.empty());
+    for (std::size_t i = 0; i < driver().readsUnderLock.size(); ++i)
+        EXPECT_TRUE(driver().readsUnderLock[i]) << "read " << i << " ran without the lock of its write";
+}
+
+class Hp34970Closed : public TestSupport::ClosedDriverFixture<Hp34970> {};
+
+TEST_F(Hp34970Closed, SendsNothingAndFallsBack)
+{
+    RunClosed({
+        {"configure", [](Hp34970& d) {
+             d.AddChannel(101, Tolvex::DaqVoltage);
+             d.Configure();
+         }},
+        {"start scan", [](Hp34970& d) { d.StartScan(true); }},
+        {"monitor", [](Hp34970& d) { d.Mainframe().Monitor(101); }},
+        {"open channels", [](Hp34970& d) { d.Mainframe().OpenChannels("(@101)"); }},
+        {"close channels", [](Hp34970& d) { d.Mainframe().CloseChannels("(@101)", true); }},
+        {"reset card", [](Hp34970& d) { d.Mainframe().ResetCard(100); }},
+        {"digital byte", [](Hp34970& d) { d.Mainframe().WriteDigitalByte(301, 1); }},
+        {"DAC voltage", [](Hp34970& d) { d.Mainframe().SetDacVoltage(304, 1.0f); }},
+        {"set clock", [](Hp34970& d) { d.Mainframe().SetClock(0); }},
+        {"digital state", [](Hp34970& d) { return d.Mainframe().DigitalState(301); }, 0},
+        {"clock", [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, 0.0},
+        {"scan start", [](Hp34970& d) { return static_cast<double>(d.Mainframe().ScanStartTime()); }, 0.0},
+        {"discover cards",
+         [](Hp34970& d) {
+             d.Mainframe().DiscoverCards();
+             return static_cast<int>(d.Mainframe().slotTable.size());
+         },
+         3},
+        {"estimate", [](Hp34970& d) { return static_cast<double>(d.EstimatedScanTime()); }, 0.0},
+    });
+}
+
+TEST_F(Hp34970Closed, ServiceRequestOnAClosedSessionParsesNothingButCompletes)
+{
+    driver().AddChannel(101, Tolvex::DaqVoltage);
+    CompletionReceiver receiver;
+    driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+    Tolvex::VisaScpi::OnServiceRequest(VI_NULL, VI_EVENT_SERVICE_REQ, VI_NULL,
+                                       static_cast<Tolvex::VisaScpi*>(&driver()));
+    EXPECT_EQ(Lines{}, Sent());
+    EXPECT_TRUE(driver().FindChannel(101)->readings.empty());
+    EXPECT_EQ(1u, receiver.statusBytes.size());
+}
+
+} // namespace
