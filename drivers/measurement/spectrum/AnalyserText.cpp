@@ -1,0 +1,141 @@
+#include "drivers/measurement/spectrum/AnalyserText.h"
+
+#include "foundation/text/NumberConvert.h"
+#include "foundation/text/StringUtils.h"
+
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <system_error>
+
+namespace Tolvex {
+namespace AnalyserText {
+
+namespace {
+
+// The delimiters of a trace answer, as a table: the parse looks at every byte.
+struct Delimiters {
+    bool at[256] = {};
+    constexpr Delimiters()
+    {
+        for (char c : {'\n', '\r', '\t', ':', ' ', ','})
+            at[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr Delimiters kDelimiters;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the whole piece is a plain decimal number: sign, digits with at
+// most one point and at least one digit, an optional exponent with digits.
+// For exactly these the stream extraction of StringToDouble and
+// std::from_chars read the same correctly rounded value.
+bool IsPlainNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    bool digits = false;
+    while (p != end && IsDigit(*p)) {
+        ++p;
+        digits = true;
+    }
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && IsDigit(*p)) {
+            ++p;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !IsDigit(*p))
+            return false;
+        while (p != end && IsDigit(*p))
+            ++p;
+    }
+    return p == end;
+}
+
+// A plain number whose digits before its exponent are all zero.
+bool IsZero(const char* begin, const char* end)
+{
+    for (const char* p = begin; p != end && *p != 'e' && *p != 'E'; ++p)
+        if (*p >= '1' && *p <= '9')
+            return false;
+    return true;
+}
+
+double PieceValue(const char* begin, const char* end)
+{
+    if (IsPlainNumber(begin, end)) {
+        // from_chars takes no '+'.
+        const char* first = *begin == '+' ? begin + 1 : begin;
+        double value = 0.0;
+        const auto result = std::from_chars(first, end, value);
+        // Under- and overflow the rule reports in its own way.
+        if (result.ec == std::errc() && result.ptr == end && (std::isnormal(value) || IsZero(first, end)))
+            return value;
+    }
+    // Anything else (a number with text behind it, out of range, no number)
+    // the rare way, by the rule itself.
+    return StringToDouble(std::string(begin, end), 0.0);
+}
+
+} // namespace
+
+std::string Number(double value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(6);
+    text << value;
+    return text.str();
+}
+
+std::string UnitName(std::int32_t code)
+{
+    const auto index = static_cast<std::uint32_t>(code);
+    return index < kUnitNames.size() ? kUnitNames[index] : std::string();
+}
+
+std::int32_t UnitCode(const std::string& answer)
+{
+    const std::string unit = ToUpper(Trim(answer));
+    for (std::size_t i = 0; i < kUnitNames.size(); ++i)
+        if (unit == kUnitNames[i])
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+bool Contains(const std::string& text, const char* word)
+{
+    return text.find(word) != std::string::npos;
+}
+
+std::vector<double> ParseTrace(const std::string& answer)
+{
+    std::vector<double> values;
+    // A trace answer is mostly numbers of about a dozen characters each.
+    values.reserve(answer.size() / 12 + 1);
+    const char* p = answer.data();
+    const char* const end = p + answer.size();
+    while (p != end) {
+        while (p != end && kDelimiters.at[static_cast<unsigned char>(*p)])
+            ++p;
+        const char* const begin = p;
+        while (p != end && !kDelimiters.at[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p != begin)
+            values.push_back(PieceValue(begin, p));
+    }
+    return values;
+}
+
+} // namespace AnalyserText
+} // namespace Tolvex
