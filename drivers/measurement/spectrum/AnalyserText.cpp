@@ -4,7 +4,6 @@
 #include "foundation/text/StringUtils.h"
 
 #include <charconv>
-#include <cmath>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -62,15 +61,6 @@ bool IsPlainNumber(const char* begin, const char* end)
     return p == end;
 }
 
-// A plain number whose digits before its exponent are all zero.
-bool IsZero(const char* begin, const char* end)
-{
-    for (const char* p = begin; p != end && *p != 'e' && *p != 'E'; ++p)
-        if (*p >= '1' && *p <= '9')
-            return false;
-    return true;
-}
-
 double PieceValue(const char* begin, const char* end)
 {
     if (IsPlainNumber(begin, end)) {
@@ -78,8 +68,7 @@ double PieceValue(const char* begin, const char* end)
         const char* first = *begin == '+' ? begin + 1 : begin;
         double value = 0.0;
         const auto result = std::from_chars(first, end, value);
-        // Under- and overflow the rule reports in its own way.
-        if (result.ec == std::errc() && result.ptr == end && (std::isnormal(value) || IsZero(first, end)))
+        if (result.ec == std::errc() && result.ptr == end)
             return value;
     }
     // Anything else (a number with text behind it, out of range, no number)
