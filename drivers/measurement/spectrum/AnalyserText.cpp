@@ -26,46 +26,18 @@ constexpr Delimiters kDelimiters;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether the whole piece is a plain decimal number: sign, digits with at
-// most one point and at least one digit, an optional exponent with digits.
-// For exactly these the stream extraction of StringToDouble and
-// std::from_chars read the same correctly rounded value.
-bool IsPlainNumber(const char* begin, const char* end)
-{
-    const char* p = begin;
-    if (p != end && (*p == '+' || *p == '-'))
-        ++p;
-    bool digits = false;
-    while (p != end && IsDigit(*p)) {
-        ++p;
-        digits = true;
-    }
-    if (p != end && *p == '.') {
-        ++p;
-        while (p != end && IsDigit(*p)) {
-            ++p;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return false;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p != end && (*p == '+' || *p == '-'))
-            ++p;
-        if (p == end || !IsDigit(*p))
-            return false;
-        while (p != end && IsDigit(*p))
-            ++p;
-    }
-    return p == end;
-}
-
 double PieceValue(const char* begin, const char* end)
 {
-    if (IsPlainNumber(begin, end)) {
-        // from_chars takes no '+'.
-        const char* first = *begin == '+' ? begin + 1 : begin;
+    // The fast road: a piece that std::from_chars reads whole and that
+    // begins (after its sign) with a digit or a point is a plain decimal
+    // number, which the stream extraction of StringToDouble reads to the
+    // same correctly rounded value. from_chars takes no '+'; what it reads
+    // beyond that grammar ("inf", "nan") begins with a letter.
+    const char* first = begin;
+    if (*first == '+')
+        ++first;
+    const char* digits = first != end && *first == '-' && first == begin ? first + 1 : first;
+    if (digits != end && (IsDigit(*digits) || *digits == '.')) {
         double value = 0.0;
         const auto result = std::from_chars(first, end, value);
         if (result.ec == std::errc() && result.ptr == end)
