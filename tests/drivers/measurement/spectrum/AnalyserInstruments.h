@@ -1,6 +1,7 @@
 // The simulated analysers the spectrum drivers' tests open them on.
 #pragma once
 
+#include "drivers/measurement/spectrum/E444x.h"
 #include "drivers/measurement/spectrum/HP8560.h"
 #include "drivers/measurement/spectrum/HP9010.h"
 #include "drivers/measurement/spectrum/HP9320.h"
@@ -19,4 +20,14 @@ struct TestSupport::InstrumentOf<Tolvex::HP9320> {
 template <>
 struct TestSupport::InstrumentOf<Tolvex::HP8560> {
     static SimulatedInstrument Get() { return {Bus::Gpib, "HEWLETT-PACKARD,HP8562E,3846A00001,941216"}; }
+};
+
+template <>
+struct TestSupport::InstrumentOf<Tolvex::E444x> {
+    static SimulatedInstrument Get() { return {Bus::Gpib, "Agilent Technologies,E4440A,MY44303333,A.11.21"}; }
+};
+
+template <>
+struct TestSupport::InstrumentOf<Tolvex::E440x> {
+    static SimulatedInstrument Get() { return {Bus::Gpib, "Agilent Technologies,E4407B,MY45106666,A.14.01"}; }
 };

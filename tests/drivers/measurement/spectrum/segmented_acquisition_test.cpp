@@ -21,6 +21,8 @@
 namespace {
 
 using TestSupport::Lines;
+using Tolvex::E440x;
+using Tolvex::E444x;
 using Tolvex::HP8560;
 using Tolvex::HP9010;
 using Tolvex::TraceCompletionEvent;
@@ -37,6 +39,8 @@ struct Family {
     std::string sweep;      // the line that starts one sweep
     std::string traceQuery; // of trace 0
     bool stopForOneSegment;
+    bool continuousBeforeEvent;
+    std::string setup; // written after single sweep is selected; empty for none
 };
 
 template <class Driver>
@@ -47,13 +51,26 @@ Family FamilyOf<HP9010>()
 {
     return {":SENSe:FREQuency:STARt?", ":SENSe:FREQuency:STOP?", ":SENSe:FREQuency:STARt ",
             ":SENSe:FREQuency:STOP ", "", ":INITiate:CONTinuous OFF", ":INITiate:CONTinuous ON", ":INIT:IMM",
-            ":TRACe? TRACE1", true};
+            ":TRACe? TRACE1", true, false, ""};
 }
 
 template <>
 Family FamilyOf<HP8560>()
 {
-    return {"FA?", "FB?", "FA ", "FB ", ";", "SNGLS;", "CONTS;", "TS;RQS 4;", "TRA?", false};
+    return {"FA?", "FB?", "FA ", "FB ", ";", "SNGLS;", "CONTS;", "TS;RQS 4;", "TRA?", false, false, ""};
+}
+
+template <>
+Family FamilyOf<E444x>()
+{
+    return {"FREQ:STAR?", "FREQ:STOP?", "FREQ:STARt ", "FREQ:STOP ", "", "INIT:CONT OFF", "INIT:CONT ON",
+            "INIT:RESTart", "TRAC:DATA? TRACE0", false, true, "SWE:POIN 2048"};
+}
+
+template <>
+Family FamilyOf<E440x>()
+{
+    return FamilyOf<E444x>();
 }
 
 struct TraceReceiver {
@@ -126,8 +143,8 @@ protected:
         for (const std::string& line : this->Sent()) {
             for (const std::string& prefix :
                  {family_.startQuery, family_.stopQuery, family_.setStart, family_.setStop, family_.single,
-                  family_.continuous, family_.sweep, family_.traceQuery})
-                if (line.rfind(prefix, 0) == 0) {
+                  family_.continuous, family_.sweep, family_.traceQuery, family_.setup})
+                if (!prefix.empty() && line.rfind(prefix, 0) == 0) {
                     lines.push_back(line);
                     break;
                 }
@@ -146,7 +163,7 @@ protected:
     TraceReceiver receiver_;
 };
 
-using SrqAnalysers = ::testing::Types<HP9010, HP8560>;
+using SrqAnalysers = ::testing::Types<HP9010, HP8560, E444x, E440x>;
 TYPED_TEST_SUITE(SegmentedAcquisition, SrqAnalysers);
 
 TYPED_TEST(SegmentedAcquisition, ThreeSegmentsStartEachAtTheReadBackStopAndRestoreTheSpan)
@@ -166,7 +183,7 @@ TYPED_TEST(SegmentedAcquisition, ThreeSegmentsStartEachAtTheReadBackStopAndResto
     this->driver().AcquireTrace(0, 3);
     ASSERT_TRUE(this->PumpUntilTraces(1));
 
-    const Lines expected = {f.single,
+    Lines expected = {f.single,
                             f.startQuery,
                             f.stopQuery,
                             this->Number(f.setStop, "2e+09"),
@@ -185,9 +202,12 @@ TYPED_TEST(SegmentedAcquisition, ThreeSegmentsStartEachAtTheReadBackStopAndResto
                             this->Number(f.setStart, "1e+09"),
                             this->Number(f.setStop, "4e+09"),
                             f.continuous};
+    if (!f.setup.empty())
+        expected.insert(expected.begin() + 1, f.setup);
     EXPECT_EQ(expected, this->AcquisitionLines());
-    // The span is back before the event; continuous sweep follows it.
-    EXPECT_EQ(expected.size() - 1, linesAtEvent);
+    // The span is back before the event; continuous sweep comes before or
+    // after it, as the family has it.
+    EXPECT_EQ(f.continuousBeforeEvent ? expected.size() : expected.size() - 1, linesAtEvent);
 
     ASSERT_EQ(1u, this->receiver_.traces.size());
     const std::vector<double>& values = this->receiver_.traces[0];
@@ -215,7 +235,11 @@ TYPED_TEST(SegmentedAcquisition, OneSegmentSweepsTheSpanAsItIs)
         this->driver().AcquireTrace(0, segments);
         ASSERT_TRUE(this->PumpUntilTraces(1));
 
-        Lines expected = {f.single, f.startQuery, f.stopQuery};
+        Lines expected = {f.single};
+        if (!f.setup.empty())
+            expected.push_back(f.setup);
+        expected.push_back(f.startQuery);
+        expected.push_back(f.stopQuery);
         if (f.stopForOneSegment)
             expected.push_back(this->Number(f.setStop, "4e+09"));
         for (const std::string& line : {f.sweep, f.traceQuery, this->Number(f.setStart, "1e+09"),
@@ -275,9 +299,10 @@ TYPED_TEST(SegmentedAcquisition, AReceiverThatStartsTheNextAcquisitionKeepsItsSi
     this->driver().AcquireTrace(0, 1);
     ASSERT_TRUE(this->PumpUntilTraces(2));
 
-    // Continuous sweep comes back once, after the second acquisition.
+    // Continuous sweep that follows the event comes back once, after the
+    // second acquisition; one that precedes it, after each.
     const Lines lines = this->AcquisitionLines();
-    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), f.continuous));
+    EXPECT_EQ(f.continuousBeforeEvent ? 2 : 1, std::count(lines.begin(), lines.end(), f.continuous));
     EXPECT_EQ(f.continuous, lines.back());
     EXPECT_EQ(2, std::count(lines.begin(), lines.end(), f.single));
     EXPECT_EQ((std::vector<std::vector<double>>{{1}, {2}}), this->receiver_.traces);
