@@ -8,8 +8,8 @@
 // the event. The end of each segment's sweep comes as a service request:
 // the operation-complete bit summarised into bit 5 of the status byte.
 //
-// Reading the attenuation switches automatic attenuation off (the
-// analyser's query needs it so); kept as the analyser family does it.
+// Reading the attenuation switches automatic attenuation off first: kept on
+// purpose, callers of this driver rely on it.
 #pragma once
 
 #include "drivers/measurement/spectrum/SegmentedTrace.h"
