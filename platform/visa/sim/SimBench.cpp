@@ -76,6 +76,16 @@ bool SimBench::RaiseTrigger(const std::string& descriptor, int16_t triggerId)
     return Control().RaiseTrigger(descriptor, triggerId);
 }
 
+bool SimBench::ScriptStatusBytes(const std::string& descriptor, const std::vector<uint8_t>& bytes, bool repeatLast)
+{
+    return Control().ScriptStatusBytes(descriptor, bytes, repeatLast);
+}
+
+size_t SimBench::ScriptedStatusBytesLeft(const std::string& descriptor)
+{
+    return Control().ScriptedStatusBytesLeft(descriptor);
+}
+
 std::vector<JournalEntry> SimBench::Journal() { return Control().Journal(); }
 
 std::vector<JournalEntry> SimBench::Journal(const std::string& function)

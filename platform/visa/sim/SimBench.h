@@ -49,6 +49,15 @@ public:
     static bool RaiseServiceRequest(const std::string& descriptor);
     static bool RaiseTrigger(const std::string& descriptor, int16_t triggerId);
 
+    // Polling: the status bytes the next serial polls (viReadSTB) of the
+    // instrument read, one per poll, in order, instead of its status model;
+    // once used up, the last byte again (repeatLast) or the status model.
+    // Replaces an earlier script; an empty one ends it.
+    static bool ScriptStatusBytes(const std::string& descriptor, const std::vector<uint8_t>& bytes,
+                                  bool repeatLast = false);
+    // Scripted bytes not yet polled; a repeated last byte is never used up.
+    static size_t ScriptedStatusBytesLeft(const std::string& descriptor);
+
     static std::vector<JournalEntry> Journal();
     // Only the calls of one function ("viRead").
     static std::vector<JournalEntry> Journal(const std::string& function);

@@ -50,6 +50,15 @@ public:
     virtual bool RaiseServiceRequest(const std::string& descriptor) = 0;
     virtual bool RaiseTrigger(const std::string& descriptor, int16_t triggerId) = 0;
 
+    // Polling: the status bytes the instrument's next serial polls read, one
+    // per poll, in order; afterwards the last one again (repeatLast) or the
+    // status model. The request-service latch is cleared by each poll as ever.
+    virtual bool ScriptStatusBytes(const std::string& descriptor, const std::vector<uint8_t>& bytes,
+                                   bool repeatLast) = 0;
+    // Scripted bytes not yet polled (a repeated last byte stays); 0 for an
+    // unknown descriptor.
+    virtual size_t ScriptedStatusBytesLeft(const std::string& descriptor) const = 0;
+
     virtual std::vector<JournalEntry> Journal() const = 0;
     virtual void ClearJournal() = 0;
     virtual std::string Received(const std::string& descriptor) const = 0;

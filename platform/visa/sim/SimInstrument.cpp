@@ -318,7 +318,8 @@ uint8_t SimInstrument::StatusByte() const
 
 uint8_t SimInstrument::SerialPoll()
 {
-    const uint8_t stb = static_cast<uint8_t>(StatusByte() | (rqs_ ? 0x40 : 0));
+    const std::optional<uint8_t> scripted = pollScript_.Next();
+    const uint8_t stb = scripted ? *scripted : static_cast<uint8_t>(StatusByte() | (rqs_ ? 0x40 : 0));
     rqs_ = false;
     return stb;
 }

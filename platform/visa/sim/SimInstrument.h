@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/visa/sim/BenchDefinition.h"
+#include "platform/visa/sim/StatusByteScript.h"
 
 #include <chrono>
 #include <cstdint>
@@ -48,7 +49,8 @@ public:
     void DeviceClear();
 
     // Status byte with the request-service bit from the latch; reading it by
-    // serial poll clears the latch.
+    // serial poll clears the latch. A poll reads a scripted byte instead
+    // while the script has one.
     uint8_t StatusByte() const;
     uint8_t SerialPoll();
     // True once when the summary of STB and SRE rises: the instrument then
@@ -68,6 +70,7 @@ public:
     void SetCallback(const std::string& line, AnswerCallback cb) { callbacks_[line] = std::move(cb); }
     void SetSilent(bool silent) { silent_ = silent; }
     bool Silent() const { return silent_; }
+    StatusByteScript& PollScript() { return pollScript_; }
 
 private:
     enum : uint8_t { kEsrOpc = 0x01, kEsrQye = 0x04, kEsrDde = 0x08, kEsrExe = 0x10, kEsrCme = 0x20 };
@@ -92,6 +95,7 @@ private:
     bool summary_ = false;
     bool pendingSrq_ = false;
     uint32_t triggers_ = 0;
+    StatusByteScript pollScript_;
 };
 
 } // namespace Visa

@@ -1323,6 +1323,23 @@ bool Simulator::RaiseTrigger(const std::string& descriptor, int16_t triggerId)
     return true;
 }
 
+bool Simulator::ScriptStatusBytes(const std::string& descriptor, const std::vector<uint8_t>& bytes, bool repeatLast)
+{
+    Lock lock(mutex_);
+    auto r = Lookup(descriptor);
+    if (!r || !r->instrument)
+        return false;
+    r->instrument->PollScript().Set(bytes, repeatLast);
+    return true;
+}
+
+size_t Simulator::ScriptedStatusBytesLeft(const std::string& descriptor) const
+{
+    Lock lock(mutex_);
+    auto r = Lookup(descriptor);
+    return r && r->instrument ? r->instrument->PollScript().Left() : 0;
+}
+
 std::vector<JournalEntry> Simulator::Journal() const
 {
     Lock lock(mutex_);

@@ -65,6 +65,8 @@ public:
     bool SetOpenBehaviour(const std::string& descriptor, int32_t status, uint32_t delayMs) override;
     bool RaiseServiceRequest(const std::string& descriptor) override;
     bool RaiseTrigger(const std::string& descriptor, int16_t triggerId) override;
+    bool ScriptStatusBytes(const std::string& descriptor, const std::vector<uint8_t>& bytes, bool repeatLast) override;
+    size_t ScriptedStatusBytesLeft(const std::string& descriptor) const override;
     std::vector<JournalEntry> Journal() const override;
     void ClearJournal() override;
     std::string Received(const std::string& descriptor) const override;

@@ -1,0 +1,56 @@
+#include "drivers/measurement/ServiceRequestMeasurement.h"
+
+#include "foundation/events/MeasureEvent.h"
+#include "foundation/text/NumberConvert.h"
+
+#include <limits>
+
+namespace Tolvex {
+
+ServiceRequestMeasurement::ServiceRequestMeasurement(ScpiBase& session, Mutex& instrumentMutex)
+    : session_(session), mutex_(instrumentMutex)
+{
+}
+
+void ServiceRequestMeasurement::Arm(const std::string& startCommand)
+{
+    MutexLock lock(mutex_);
+    session_.ReadEventStatus();
+    session_.EventStatusEnableRegister.SetBit(kOperationCompleteBit, true);
+    session_.ServiceRequestEnableRegister.SetBit(kEventSummaryBit, true);
+    // Only the wait matters: "*OPC" below must not complete an operation
+    // that was still running before this measurement.
+    session_.IsOperationComplete();
+    session_.Write(startCommand);
+    session_.RequestOperationComplete();
+}
+
+void ServiceRequestMeasurement::Acknowledge()
+{
+    MutexLock lock(mutex_);
+    session_.ServiceRequestEnableRegister.SetBit(kEventSummaryBit, false);
+    session_.ReadEventStatus();
+}
+
+double ServiceRequestMeasurement::Fetch(const std::string& fetchQuery)
+{
+    MutexLock lock(mutex_);
+    Acknowledge();
+    return ParseReading(session_.Query(fetchQuery));
+}
+
+void ServiceRequestMeasurement::Complete(const std::string& fetchQuery)
+{
+    MeasureEvent event(Fetch(fetchQuery));
+    session_.MeasurementEvent.Raise(event);
+}
+
+double ServiceRequestMeasurement::ParseReading(const std::string& answer)
+{
+    bool ok = true;
+    const double value = ParseDouble(answer, ok);
+    // ParseDouble takes the empty text for 0.
+    return ok && !answer.empty() ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace Tolvex

@@ -1,0 +1,232 @@
+#include "drivers/measurement/spectrum/E444x.h"
+
+#include "drivers/measurement/spectrum/AnalyserText.h"
+#include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBlock.h"
+
+namespace Tolvex {
+
+namespace {
+
+using AnalyserText::Contains;
+using AnalyserText::Number;
+
+const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+TraceFamily E444xFamily()
+{
+    TraceFamily family;
+    family.stopWrittenForOneSegment = false;
+    family.continuousBeforeEvent = true;
+    family.setupCommand = "SWE:POIN 2048";
+    family.traceQuery = [](std::int32_t trace) { return "TRAC:DATA? TRACE" + std::to_string(trace); };
+    family.parseTrace = &AnalyserText::ParseTrace;
+    return family;
+}
+
+std::string Marker(std::int32_t marker, const char* what)
+{
+    return "CALCulate:MARK" + std::to_string(marker) + what;
+}
+
+} // namespace
+
+E444x::E444x()
+    : sweepEnd_(*this, InstrumentMutex()),
+      acquisition_(*this, InstrumentMutex(), E444xFamily(), [this](std::int32_t trace) { StartSweep(trace); })
+{
+    ServiceRequestEvent.Connect(this, &E444x::OnServiceRequest);
+    OpenedEvent.Connect(this, &E444x::OnOpened);
+    ClosingEvent.Connect(this, &E444x::OnClosing);
+}
+
+E444x::~E444x()
+{
+    Shutdown();
+}
+
+void E444x::Shutdown()
+{
+    Close();
+    ServiceRequestEvent.Disconnect();
+    OpenedEvent.Disconnect();
+    ClosingEvent.Disconnect();
+}
+
+void E444x::Preset()
+{
+    Write("SYST:PRES");
+    SetFullScreen(true);
+}
+
+void E444x::Reset()
+{
+    VisaSpectrumBase::Reset();
+    SetFullScreen(true);
+}
+
+void E444x::SetTriggerSource(std::int32_t source)
+{
+    const char* name = source == TriggerLine       ? "LINE"
+                       : source == TriggerVideo    ? "VID"
+                       : source == TriggerExternal ? "EXT1"
+                                                   : "IMM";
+    Write(std::string("TRIG:SOUR ") + name);
+}
+
+std::int32_t E444x::TriggerSource()
+{
+    const std::string answer = Query("TRIG:SOUR?");
+    if (Contains(answer, "EXT"))
+        return TriggerExternal;
+    if (Contains(answer, "LINE"))
+        return TriggerLine;
+    if (Contains(answer, "VID"))
+        return TriggerVideo;
+    return TriggerImmediate;
+}
+
+void E444x::SetStartFrequency(double hertz) { Write("FREQ:STARt " + Number(hertz)); }
+double E444x::StartFrequency() { return StringToDouble(Query("FREQ:STAR?"), 0.0); }
+void E444x::SetStopFrequency(double hertz) { Write("FREQ:STOP " + Number(hertz)); }
+double E444x::StopFrequency() { return StringToDouble(Query("FREQ:STOP?"), 0.0); }
+void E444x::SetCenterFrequency(double hertz) { Write("FREQ:CENT " + Number(hertz)); }
+double E444x::CenterFrequency() { return StringToDouble(Query("FREQ:CENT?"), 0.0); }
+void E444x::SetFullSpan() { Write("FREQ:SPAN:FULL"); }
+void E444x::SetSpan(double hertz) { Write("FREQ:SPAN " + Number(hertz)); }
+double E444x::Span() { return StringToDouble(Query("FREQ:SPAN?"), 0.0); }
+void E444x::SetAutoAttenuation() { Write("POW:ATT:AUTO ON"); }
+void E444x::SetAttenuation(double decibels) { Write("POW:ATT " + Number(decibels)); }
+double E444x::Attenuation() { return StringToDouble(Query("POW:ATT?"), 0.0); }
+void E444x::SetReferenceLevel(double level) { Write("DISP:WIND:TRAC:Y:RLEV " + Number(level) + " dBm"); }
+double E444x::ReferenceLevel() { return StringToDouble(Query("DISP:WIND:TRAC:Y:RLEV?"), 0.0); }
+void E444x::SetScalePerDivision(double decibels) { Write("DISP:WIND:TRAC:Y:PDIV " + Number(decibels) + " dB"); }
+double E444x::ScalePerDivision() { return StringToDouble(Query("DISP:WIND:TRAC:Y:PDIV?"), 0.0); }
+void E444x::SetPreampEnabled(bool) {}
+bool E444x::PreampEnabled() { return false; }
+void E444x::SetAutoResolutionBandwidth() { Write("BWID:RES:AUTO ON"); }
+void E444x::SetResolutionBandwidth(double hertz) { Write("BWID:RES " + Number(hertz) + " Hz"); }
+double E444x::ResolutionBandwidth() { return StringToDouble(Query("BWID:RES?"), 0.0); }
+void E444x::SetAutoVideoBandwidth() { Write("BWID:VID:AUTO ON"); }
+void E444x::SetVideoBandwidth(double hertz) { Write("BWID:VID " + Number(hertz) + " Hz"); }
+double E444x::VideoBandwidth() { return StringToDouble(Query("BWID:VID?"), 0.0); }
+
+void E444x::SetAveraging(std::int32_t count)
+{
+    Write(count != 0 ? "AVER ON;AVER:COUN " + std::to_string(count) : std::string("AVER OFF"));
+}
+
+std::int32_t E444x::Averaging()
+{
+    MutexLock lock(InstrumentMutex());
+    Write("AVER?");
+    if (!Contains(Read(), "1"))
+        return 0;
+    return StringToInt(Query("AVER:COUN?"), 0);
+}
+
+void E444x::SetAutoSweepTime() { Write("SWEep:TIME:AUTO ON"); }
+void E444x::SetSweepTime(double seconds) { Write("SWEep:TIME " + Number(seconds) + "S"); }
+double E444x::SweepTime() { return StringToDouble(Query("SWEep:TIME?"), 0.0); }
+void E444x::SetAmplitudeUnit(std::int32_t unit) { Write("AUNITS " + AnalyserText::UnitName(unit)); }
+std::int32_t E444x::AmplitudeUnit() { return AnalyserText::UnitCode(Query("AUNITS?")); }
+void E444x::SetContinuousSweep(bool on) { Write(std::string("INIT:CONT ") + OnOff(on)); }
+
+bool E444x::ContinuousSweep()
+{
+    MutexLock lock(InstrumentMutex());
+    Write("INIT:CONT?");
+    return Contains(Read(), "1");
+}
+
+void E444x::SetMarkerTracking(std::int32_t marker, bool on)
+{
+    Write(Marker(marker, ":TRCK ") + OnOff(on));
+}
+
+bool E444x::MarkerTracking(std::int32_t marker)
+{
+    MutexLock lock(InstrumentMutex());
+    Write(Marker(marker, ":TRCK?"));
+    return Contains(Read(), "1");
+}
+
+std::int32_t E444x::TracePoints() { return 601; }
+
+void E444x::AcquireTrace(std::int32_t trace, std::uint64_t segments)
+{
+    acquisition_.Acquire(trace, segments);
+}
+
+std::string E444x::CaptureScreen()
+{
+    MutexLock lock(InstrumentMutex());
+    Write(":MMEM:STOR:SCR 'R:SCREEN.GIF'");
+    const ScpiBlock block(Query(":MMEM:DATA? 'R:SCREEN.GIF'", true));
+    // The file goes, whatever the read gave.
+    Write(":MMEM:DEL 'R:SCREEN.GIF'");
+    return block.data;
+}
+
+void E444x::MarkerToPeak(std::int32_t marker) { Write(Marker(marker, ":MAX")); }
+
+void E444x::SetExternalReference(bool external)
+{
+    Write(std::string("ROSCillator:SOURce ") + (external ? "EXT" : "INT"));
+}
+
+bool E444x::ExternalReference()
+{
+    MutexLock lock(InstrumentMutex());
+    Write("ROSCillator:SOURce?");
+    return Contains(Read(), "EXT");
+}
+
+void E444x::StartSweep(std::int32_t trace)
+{
+    MutexLock lock(InstrumentMutex());
+    acquisition_.SetTraceIndex(trace);
+    ReadStatusByte(); // clears a request still latched
+    sweepEnd_.Arm("INIT:RESTart");
+}
+
+void E444x::SetFullScreen(bool on) { Write(std::string("DISP:FSCR ") + OnOff(on)); }
+
+std::vector<double> E444x::ReadTrace(std::int32_t trace) { return acquisition_.ReadTrace(trace); }
+
+void E444x::SetLogScale(std::int32_t decibelsPerDivision)
+{
+    Write(decibelsPerDivision != 0 ? "LG  " + std::to_string(decibelsPerDivision) : std::string("LN"));
+}
+
+std::int32_t E444x::LogScale() { return StringToInt(Query("LG?"), 0); }
+
+void E444x::OnServiceRequest(ProcessCompletionEvent&)
+{
+    acquisition_.OnSweepEnd([this] {
+        sweepEnd_.Acknowledge();
+        return true;
+    });
+}
+
+void E444x::OnOpened(Sylvarn::NotifyEvent&) { SetFullScreen(true); }
+void E444x::OnClosing(Sylvarn::NotifyEvent&) { SetFullScreen(false); }
+
+E440x::~E440x()
+{
+    // While the E440x's own full-screen command still answers the close.
+    Shutdown();
+}
+
+void E440x::SetExternalReference(bool) {}
+
+bool E440x::ExternalReference()
+{
+    MutexLock lock(InstrumentMutex());
+    Write("CAL:FREQ:REF?");
+    return Contains(Read(), "EXT");
+}
+
+void E440x::SetFullScreen(bool on) { Write(std::string("DISP:MENU:STAT ") + OnOff(on)); }
+
+} // namespace Tolvex

@@ -1,0 +1,118 @@
+// Tolvex::SegmentedTrace: the segmented acquisition of one trace, written
+// once for every analyser family. A driver holds one, hands it the analyser
+// (its own interface) and the arming of one sweep, and calls it from its
+// end-of-sweep receiver; what differs between the families is a TraceFamily.
+//
+// An acquisition divides the analyser's span into equal consecutive
+// segments, sweeps them one after another, reads each segment's trace when
+// its sweep has ended, and after the last restores the span it found and
+// raises one TraceCompletionEvent with every value in frequency order. Each
+// next segment starts at the stop frequency the analyser reads back, so
+// segments share their boundary frequency.
+//
+// Threads: the steps run on whichever thread calls them (the caller's, the
+// GUI thread for a service request, a timer thread). Each step holds the
+// instrument mutex and then the acquisition's own lock, always in that
+// order, so that its commands and queries go out as one sequence and the
+// state is never seen half changed. The event is raised with neither held:
+// a receiver may be delivered synchronously and may wait for the GUI thread
+// or start the next acquisition.
+//
+// Decided beyond the analysers' own rules: an end of sweep that arrives with
+// no acquisition under way (a stray service request, a late tick) does
+// nothing at all, and the segment counter never wraps; continuous sweep that
+// comes back after the event is not switched on when the receiver has
+// started a new acquisition meanwhile.
+#pragma once
+
+#include "drivers/measurement/spectrum/VisaSpectrumBase.h"
+#include "foundation/threads/Mutex.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Tolvex {
+
+// What differs between analyser families in an acquisition.
+struct TraceFamily {
+    // A one-segment acquisition writes the unchanged stop frequency before
+    // its sweep (it always writes the first segment's stop when there are
+    // more).
+    bool stopWrittenForOneSegment = false;
+    // Continuous sweep comes back before the event is raised; otherwise
+    // right after it.
+    bool continuousBeforeEvent = false;
+    // Written once single sweep is selected, before the span is read; empty
+    // for none.
+    std::string setupCommand;
+    // The query that reads a trace, from the driver's trace number.
+    std::function<std::string(std::int32_t trace)> traceQuery;
+    // The values of a trace answer.
+    std::function<std::vector<double>(const std::string& answer)> parseTrace;
+};
+
+class SegmentedTrace {
+public:
+    // Arms the analyser to signal the end of one sweep and starts it; the
+    // driver's StartSweep.
+    using SweepStarter = std::function<void(std::int32_t trace)>;
+
+    // The analyser and its instrument mutex belong to the driver that holds
+    // this object and outlive it.
+    SegmentedTrace(VisaSpectrumBase& analyser, Mutex& instrumentMutex, TraceFamily family, SweepStarter startSweep);
+    SegmentedTrace(const SegmentedTrace&) = delete;
+    SegmentedTrace& operator=(const SegmentedTrace&) = delete;
+
+    // Starts afresh (what an acquisition under way collected is dropped):
+    // single sweep, the family's setup, the span read, the first segment set
+    // and swept. A count of 0 acquires one segment.
+    void Acquire(std::int32_t trace, std::uint64_t segments);
+
+    // The driver's receiver of an end-of-sweep signal. With an acquisition
+    // under way, sweepEnded runs (instrument mutex held): it disarms the
+    // signal and says whether the segment's sweep is over; when it is, the
+    // segment's trace is read and the acquisition moves on. With none under
+    // way nothing runs and nothing is sent.
+    void OnSweepEnd(const std::function<bool()>& sweepEnded);
+
+    // Queries the trace by the family's numbering and parses the answer.
+    std::vector<double> ReadTrace(std::int32_t trace);
+
+    // The state, each read under the lock.
+    bool IsRunning() const;
+    std::int32_t TraceIndex() const;
+    // StartSweep stores the trace it arms for.
+    void SetTraceIndex(std::int32_t trace);
+    std::uint64_t SegmentsLeft() const;
+    // What the last acquisition collected, kept until the next starts.
+    std::vector<double> Values() const;
+
+private:
+    class Hold;
+
+    // Adds one segment's values and either starts the next segment or, after
+    // the last, restores the span; true then, with the values to raise.
+    bool CompleteSegment(std::vector<double> values, std::vector<double>& completed);
+
+    VisaSpectrumBase& analyser_;
+    Mutex& instrumentMutex_;
+    const TraceFamily family_;
+    const SweepStarter startSweep_;
+
+    // The acquisition state, under stateLock_ (recursive: the driver's
+    // StartSweep stores the trace from inside a step).
+    mutable Mutex stateLock_;
+    std::int32_t traceIndex_ = 0;
+    std::uint64_t segmentsLeft_ = 0;
+    double sweepStart_ = 0.0;
+    double sweepStop_ = 0.0;
+    double segmentSpan_ = 0.0;
+    std::vector<double> traceValues_;
+    // Counts acquisitions started, so that a step that let go of the locks
+    // knows whether a new one began meanwhile.
+    std::uint64_t started_ = 0;
+};
+
+} // namespace Tolvex

@@ -1,0 +1,183 @@
+// The N9320B's acquisition, whose end of each sweep the driver's timer
+// thread finds by polling the status byte every 200 ms. The simulated
+// analyser's status bytes are a scripted sequence, one per poll, and the
+// test pumps the GUI thread, where the trace arrives, with a bound.
+#include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+
+#include "drivers/measurement/spectrum/TraceCompletionEvent.h"
+#include "platform/visa/sim/SimBench.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TestSupport::Lines;
+using Tolvex::HP9320;
+using Tolvex::TraceCompletionEvent;
+
+constexpr std::uint8_t kSwept = 0x20; // operation complete, in bit 5
+constexpr std::uint8_t kBusy = 0x00;
+
+struct TraceReceiver {
+    void OnTrace(TraceCompletionEvent& event)
+    {
+        traces.push_back(event.values);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::vector<double>> traces;
+    std::vector<std::thread::id> threads;
+};
+
+class HP9320Polling : public TestSupport::DriverFixture<HP9320> {
+protected:
+    void SetUp() override
+    {
+        DriverFixture::SetUp();
+        Visa::SimBench::SetNoAnswer(Descriptor(), ":INIT:IMM");
+        driver().TraceCompletionHandler.Connect(&receiver_, &TraceReceiver::OnTrace);
+    }
+
+    std::size_t Polls() const { return Visa::SimBench::Journal("viReadSTB").size(); }
+
+    void ScriptPolls(const std::vector<std::uint8_t>& bytes, bool repeatLast = false)
+    {
+        ASSERT_TRUE(Visa::SimBench::ScriptStatusBytes(Descriptor(), bytes, repeatLast));
+    }
+
+    // Until the trace has arrived and the timer thread, which raised it,
+    // has switched continuous sweep back on.
+    bool PumpUntilDone()
+    {
+        return TestSupport::PumpUntil([&] {
+            if (receiver_.traces.empty())
+                return false;
+            const Lines lines = Sent();
+            return !lines.empty() && lines.back() == ":INITiate:CONTinuous ON";
+        });
+    }
+
+    long Count(const Lines& lines, const std::string& line) const
+    {
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    TraceReceiver receiver_;
+};
+
+TEST_F(HP9320Polling, ThreeSegmentsCompleteThroughTheTimer)
+{
+    Script({{":SENSe:FREQuency:STARt?", "1E9"},
+            {":SENSe:FREQuency:STOP?", "4E9"},
+            {":SENSe:FREQuency:STOP?", "2E9"},
+            {":SENSe:FREQuency:STOP?", "3E9"},
+            {":TRACe? TRACE1", "1,1.5"},
+            {":TRACe? TRACE1", "2,2.5"},
+            {":TRACe? TRACE1", "3,3.5"},
+            // Arming asks too; the second segment's first poll finds bit 5
+            // set while the analyser still says it is not done.
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "0"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"}});
+    // Segment 1: busy, then swept; segment 2: swept twice (the first one
+    // not confirmed); segment 3: swept at once.
+    ScriptPolls({kBusy, kSwept, kSwept, kSwept, kSwept});
+
+    driver().AcquireTrace(0, 3);
+    ASSERT_TRUE(PumpUntilDone());
+
+    EXPECT_THAT(receiver_.traces, ::testing::ElementsAre(std::vector<double>{1, 1.5, 2, 2.5, 3, 3.5}));
+    EXPECT_EQ(std::this_thread::get_id(), receiver_.threads.at(0));
+    EXPECT_EQ(5u, Polls());
+    EXPECT_EQ(0u, Visa::SimBench::ScriptedStatusBytesLeft(Descriptor()));
+
+    const Lines lines = Sent();
+    // Each segment: armed, swept, confirmed, read.
+    const Lines segment = {"*OPC?", "*ESR?", "*ESE 1", ":INIT:IMM", "*OPC"};
+    const auto first = std::search(lines.begin(), lines.end(), segment.begin(), segment.end());
+    ASSERT_NE(lines.end(), first);
+    EXPECT_EQ((Lines{":INITiate:CONTinuous OFF", ":SENSe:FREQuency:STARt?", ":SENSe:FREQuency:STOP?",
+                     ":SENSe:FREQuency:STOP 2e+09"}),
+              Lines(lines.begin(), first));
+    EXPECT_EQ((Lines{"*OPC?", "*ESR?", ":TRACe? TRACE1", ":SENSe:FREQuency:STOP?", ":SENSe:FREQuency:STARt 2e+09",
+                     ":SENSe:FREQuency:STOP 3e+09"}),
+              Lines(first + 5, first + 11));
+    EXPECT_EQ(3, Count(lines, ":TRACe? TRACE1"));
+    EXPECT_EQ(3, Count(lines, ":INIT:IMM"));
+    EXPECT_EQ((Lines{":TRACe? TRACE1", ":SENSe:FREQuency:STARt 1e+09", ":SENSe:FREQuency:STOP 4e+09",
+                     ":INITiate:CONTinuous ON"}),
+              Lines(lines.end() - 4, lines.end()));
+    ExpectNoUnscriptedQuery();
+}
+
+TEST_F(HP9320Polling, ASweepThatNeverEndsIsPolledForeverAndServiceRequestsChangeNothing)
+{
+    Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
+    ScriptPolls({kBusy}, true);
+
+    driver().AcquireTrace(0, 1);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return Polls() >= 3; }));
+    const Lines before = Sent();
+    RaiseServiceRequestHere();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return Polls() >= 4; }));
+
+    EXPECT_EQ(before, Sent());
+    EXPECT_EQ(0, Count(before, ":TRACe? TRACE1"));
+    EXPECT_EQ(":INIT:IMM", before.at(before.size() - 2));
+    EXPECT_TRUE(receiver_.traces.empty());
+}
+
+TEST_F(HP9320Polling, ANewAcquisitionReplacesOneUnderWay)
+{
+    Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}, {":TRACe? TRACE2", "42"}});
+    ScriptPolls({kBusy}, true);
+    driver().AcquireTrace(0, 3);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return Polls() >= 2; }));
+
+    driver().AcquireTrace(1, 1);
+    ScriptPolls({kSwept});
+    ASSERT_TRUE(PumpUntilDone());
+
+    EXPECT_THAT(receiver_.traces, ::testing::ElementsAre(std::vector<double>{42}));
+    const Lines lines = Sent();
+    EXPECT_EQ(0, Count(lines, ":TRACe? TRACE1"));
+    EXPECT_EQ(1, Count(lines, ":TRACe? TRACE2"));
+    EXPECT_EQ(":INITiate:CONTinuous ON", lines.back());
+}
+
+TEST_F(HP9320Polling, DestroyedWhilePollingItStopsItsTimerBeforeItsSessionCloses)
+{
+    auto analyser = std::make_unique<HP9320>();
+    analyser->SetResources({TestSupport::RecordOf(instrument())});
+    analyser->Open();
+    ASSERT_TRUE(analyser->IsOpen());
+    TraceReceiver receiver;
+    analyser->TraceCompletionHandler.Connect(&receiver, &TraceReceiver::OnTrace);
+    Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
+    ScriptPolls({kBusy}, true);
+    analyser->AcquireTrace(0, 2);
+    const ViSession session = LastOpenedSession();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return Polls() >= 2; }));
+
+    analyser.reset();
+
+    const std::vector<Visa::JournalEntry> journal = Visa::SimBench::Journal();
+    const long closed = CloseIndex(journal, static_cast<std::uint32_t>(session));
+    ASSERT_GE(closed, 0);
+    for (std::size_t i = static_cast<std::size_t>(closed); i < journal.size(); ++i)
+        EXPECT_NE("viReadSTB", journal[i].function) << "a poll after the session closed";
+    EXPECT_TRUE(receiver.traces.empty());
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// The segmented trace acquisition of the analysers whose end of sweep comes
+// as a service request, run on the simulated bench: the analyser finishes
+// each sweep and asks for service by itself, and the test pumps the GUI
+// thread until the trace arrives. One test body for every family; the
+// family's texts and rules are a row of FamilyOf.
+#include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+
+#include "drivers/measurement/spectrum/TraceCompletionEvent.h"
+#include "platform/visa/sim/SimBench.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TestSupport::Lines;
+using Tolvex::E440x;
+using Tolvex::E444x;
+using Tolvex::HP8560;
+using Tolvex::HP9010;
+using Tolvex::TraceCompletionEvent;
+
+// What a family's acquisition looks like on the wire.
+struct Family {
+    std::string startQuery;
+    std::string stopQuery;
+    std::string setStart;   // followed by the number
+    std::string setStop;
+    std::string terminator; // after the number
+    std::string single;
+    std::string continuous;
+    std::string sweep;      // the line that starts one sweep
+    std::string traceQuery; // of trace 0
+    bool stopForOneSegment;
+    bool continuousBeforeEvent;
+    std::string setup; // written after single sweep is selected; empty for none
+};
+
+template <class Driver>
+Family FamilyOf();
+
+template <>
+Family FamilyOf<HP9010>()
+{
+    return {":SENSe:FREQuency:STARt?", ":SENSe:FREQuency:STOP?", ":SENSe:FREQuency:STARt ",
+            ":SENSe:FREQuency:STOP ", "", ":INITiate:CONTinuous OFF", ":INITiate:CONTinuous ON", ":INIT:IMM",
+            ":TRACe? TRACE1", true, false, ""};
+}
+
+template <>
+Family FamilyOf<HP8560>()
+{
+    return {"FA?", "FB?", "FA ", "FB ", ";", "SNGLS;", "CONTS;", "TS;RQS 4;", "TRA?", false, false, ""};
+}
+
+template <>
+Family FamilyOf<E444x>()
+{
+    return {"FREQ:STAR?", "FREQ:STOP?", "FREQ:STARt ", "FREQ:STOP ", "", "INIT:CONT OFF", "INIT:CONT ON",
+            "INIT:RESTart", "TRAC:DATA? TRACE0", false, true, "SWE:POIN 2048"};
+}
+
+template <>
+Family FamilyOf<E440x>()
+{
+    return FamilyOf<E444x>();
+}
+
+struct TraceReceiver {
+    void OnTrace(TraceCompletionEvent& event)
+    {
+        traces.push_back(event.values);
+        threads.push_back(std::this_thread::get_id());
+        if (onTrace)
+            onTrace();
+    }
+    std::vector<std::vector<double>> traces;
+    std::vector<std::thread::id> threads;
+    std::function<void()> onTrace;
+};
+
+template <class Driver>
+class SegmentedAcquisition : public TestSupport::DriverFixture<Driver> {
+protected:
+    void SetUp() override
+    {
+        TestSupport::DriverFixture<Driver>::SetUp();
+        family_ = FamilyOf<Driver>();
+        ArrangeSweepEnd();
+    }
+
+    // A fresh bench and driver, as at the start of the test.
+    void Restart()
+    {
+        this->Start(TestSupport::InstrumentOf<Driver>::Get());
+        ArrangeSweepEnd();
+        receiver_.traces.clear();
+        receiver_.threads.clear();
+    }
+
+    void ArrangeSweepEnd()
+    {
+        // The analyser takes the sweep and, at its end, asks for service: the
+        // N9010A by the operation-complete bit it was armed with, the 8562E
+        // by its end-of-sweep request.
+        const std::string descriptor = this->Descriptor();
+        if (family_.sweep == "TS;RQS 4;") {
+            Visa::SimBench::SetAnswerCallback(descriptor, family_.sweep, [descriptor](const std::string&) {
+                Visa::SimBench::RaiseServiceRequest(descriptor);
+                return Visa::Answer::Silence();
+            });
+        } else {
+            Visa::SimBench::SetNoAnswer(descriptor, family_.sweep);
+        }
+    }
+
+    std::string Number(const std::string& header, const std::string& value) const
+    {
+        return header + value + family_.terminator;
+    }
+
+    // A trace of the analyser's points whose values tell the segment.
+    std::string TraceText(int segment)
+    {
+        std::ostringstream text;
+        for (int i = 0; i < this->driver().TracePoints(); ++i)
+            text << (i ? "," : "") << segment << "." << (i % 10);
+        return text.str();
+    }
+
+    // The lines of the acquisition proper: span, sweep mode, sweeps and
+    // traces (the arming between them has its own tests).
+    Lines AcquisitionLines() const
+    {
+        Lines lines;
+        for (const std::string& line : this->Sent()) {
+            for (const std::string& prefix :
+                 {family_.startQuery, family_.stopQuery, family_.setStart, family_.setStop, family_.single,
+                  family_.continuous, family_.sweep, family_.traceQuery, family_.setup})
+                if (!prefix.empty() && line.rfind(prefix, 0) == 0) {
+                    lines.push_back(line);
+                    break;
+                }
+        }
+        return lines;
+    }
+
+    void Bind() { this->driver().TraceCompletionHandler.Connect(&receiver_, &TraceReceiver::OnTrace); }
+
+    bool PumpUntilTraces(std::size_t count)
+    {
+        return TestSupport::PumpUntil([&] { return receiver_.traces.size() >= count; });
+    }
+
+    Family family_;
+    TraceReceiver receiver_;
+};
+
+using SrqAnalysers = ::testing::Types<HP9010, HP8560, E444x, E440x>;
+TYPED_TEST_SUITE(SegmentedAcquisition, SrqAnalysers);
+
+TYPED_TEST(SegmentedAcquisition, ThreeSegmentsStartEachAtTheReadBackStopAndRestoreTheSpan)
+{
+    const Family& f = this->family_;
+    this->Script({{f.startQuery, "1.0E+09"},
+                  {f.stopQuery, "4.0E+09"},
+                  {f.stopQuery, "2.0001E+09"}, // the analyser's own segment boundaries
+                  {f.stopQuery, "3.0002E+09"},
+                  {f.traceQuery, this->TraceText(1)},
+                  {f.traceQuery, this->TraceText(2)},
+                  {f.traceQuery, this->TraceText(3)}});
+    std::size_t linesAtEvent = 0;
+    this->receiver_.onTrace = [&] { linesAtEvent = this->AcquisitionLines().size(); };
+    this->Bind();
+
+    this->driver().AcquireTrace(0, 3);
+    ASSERT_TRUE(this->PumpUntilTraces(1));
+
+    Lines expected = {f.single,
+                            f.startQuery,
+                            f.stopQuery,
+                            this->Number(f.setStop, "2e+09"),
+                            f.sweep,
+                            f.traceQuery,
+                            f.stopQuery,
+                            this->Number(f.setStart, "2.0001e+09"),
+                            this->Number(f.setStop, "3.0001e+09"),
+                            f.sweep,
+                            f.traceQuery,
+                            f.stopQuery,
+                            this->Number(f.setStart, "3.0002e+09"),
+                            this->Number(f.setStop, "4.0002e+09"),
+                            f.sweep,
+                            f.traceQuery,
+                            this->Number(f.setStart, "1e+09"),
+                            this->Number(f.setStop, "4e+09"),
+                            f.continuous};
+    if (!f.setup.empty())
+        expected.insert(expected.begin() + 1, f.setup);
+    EXPECT_EQ(expected, this->AcquisitionLines());
+    // The span is back before the event; continuous sweep comes before or
+    // after it, as the family has it.
+    EXPECT_EQ(f.continuousBeforeEvent ? expected.size() : expected.size() - 1, linesAtEvent);
+
+    ASSERT_EQ(1u, this->receiver_.traces.size());
+    const std::vector<double>& values = this->receiver_.traces[0];
+    const std::size_t points = static_cast<std::size_t>(this->driver().TracePoints());
+    ASSERT_EQ(3 * points, values.size());
+    for (int segment = 1; segment <= 3; ++segment) {
+        SCOPED_TRACE(segment);
+        EXPECT_DOUBLE_EQ(segment, values[(segment - 1) * points]);
+        EXPECT_DOUBLE_EQ(segment + 0.9, values[(segment - 1) * points + 9]);
+    }
+    EXPECT_EQ(std::this_thread::get_id(), this->receiver_.threads[0]);
+    this->ExpectNoUnscriptedQuery();
+}
+
+TYPED_TEST(SegmentedAcquisition, OneSegmentSweepsTheSpanAsItIs)
+{
+    const Family& f = this->family_;
+    for (std::uint64_t segments : {0u, 1u}) {
+        SCOPED_TRACE(segments);
+        this->Restart();
+        ASSERT_FALSE(this->HasFatalFailure());
+        this->Script({{f.startQuery, "1.0E+09"}, {f.stopQuery, "4.0E+09"}, {f.traceQuery, "-10.5, -20.25"}});
+        this->Bind();
+
+        this->driver().AcquireTrace(0, segments);
+        ASSERT_TRUE(this->PumpUntilTraces(1));
+
+        Lines expected = {f.single};
+        if (!f.setup.empty())
+            expected.push_back(f.setup);
+        expected.push_back(f.startQuery);
+        expected.push_back(f.stopQuery);
+        if (f.stopForOneSegment)
+            expected.push_back(this->Number(f.setStop, "4e+09"));
+        for (const std::string& line : {f.sweep, f.traceQuery, this->Number(f.setStart, "1e+09"),
+                                        this->Number(f.setStop, "4e+09"), f.continuous})
+            expected.push_back(line);
+        EXPECT_EQ(expected, this->AcquisitionLines());
+        EXPECT_THAT(this->receiver_.traces, ::testing::ElementsAre(std::vector<double>{-10.5, -20.25}));
+        this->ExpectNoUnscriptedQuery();
+    }
+}
+
+TYPED_TEST(SegmentedAcquisition, WithNoReceiverTheAcquisitionStillCompletes)
+{
+    const Family& f = this->family_;
+    this->Script({{f.startQuery, "1.0E+09"}, {f.stopQuery, "3.0E+09"}, {f.stopQuery, "2.0E+09"},
+                  {f.traceQuery, "1"}});
+    this->driver().AcquireTrace(0, 2);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] {
+        const Lines lines = this->Sent();
+        return !lines.empty() && lines.back() == f.continuous;
+    }));
+    const Lines lines = this->AcquisitionLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ((Lines{this->Number(f.setStart, "1e+09"), this->Number(f.setStop, "3e+09"), f.continuous}),
+              Lines(lines.end() - 3, lines.end()));
+}
+
+TYPED_TEST(SegmentedAcquisition, AServiceRequestWithNoAcquisitionUnderWayIsIgnored)
+{
+    this->Bind();
+    this->RaiseServiceRequestHere();
+    this->RaiseServiceRequestHere();
+    EXPECT_EQ(Lines{}, this->Sent());
+    EXPECT_TRUE(this->receiver_.traces.empty());
+
+    // Nor does one after a completed acquisition start anything.
+    const Family& f = this->family_;
+    this->Script({{f.startQuery, "1.0E+09"}, {f.stopQuery, "2.0E+09"}, {f.traceQuery, "7"}});
+    this->driver().AcquireTrace(0, 1);
+    ASSERT_TRUE(this->PumpUntilTraces(1));
+    this->ClearSent();
+    this->RaiseServiceRequestHere();
+    EXPECT_EQ(Lines{}, this->Sent());
+    EXPECT_EQ(1u, this->receiver_.traces.size());
+}
+
+TYPED_TEST(SegmentedAcquisition, AReceiverThatStartsTheNextAcquisitionKeepsItsSingleSweep)
+{
+    const Family& f = this->family_;
+    this->Script({{f.startQuery, "1.0E+09"}, {f.stopQuery, "2.0E+09"}, {f.traceQuery, "1"}, {f.traceQuery, "2"}});
+    this->receiver_.onTrace = [&] {
+        if (this->receiver_.traces.size() == 1)
+            this->driver().AcquireTrace(0, 1);
+    };
+    this->Bind();
+
+    this->driver().AcquireTrace(0, 1);
+    ASSERT_TRUE(this->PumpUntilTraces(2));
+
+    // Continuous sweep that follows the event comes back once, after the
+    // second acquisition; one that precedes it, after each.
+    const Lines lines = this->AcquisitionLines();
+    EXPECT_EQ(f.continuousBeforeEvent ? 2 : 1, std::count(lines.begin(), lines.end(), f.continuous));
+    EXPECT_EQ(f.continuous, lines.back());
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), f.single));
+    EXPECT_EQ((std::vector<std::vector<double>>{{1}, {2}}), this->receiver_.traces);
+}
+
+} // namespace
