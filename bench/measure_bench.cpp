@@ -167,7 +167,8 @@ int main(int argc, char** argv)
     // The driver's service requests are delivered through this thread's event loop.
     QCoreApplication app(argc, argv);
     if (!BenchSupport::UseSimulatedBackend()) {
-        std::fprintf(stderr, "measure_bench: a VISA library is forwarded to; the benchmark needs the simulated bench\n");
+        std::fprintf(stderr,
+                     "measure_bench: a VISA library is forwarded to; the benchmark needs the simulated bench\n");
         return 2;
     }
     const int count = argc > 1 ? std::max(kBatch, std::atoi(argv[1])) : 5000;

@@ -86,7 +86,8 @@ TYPED_TEST(Multimeter, Setters)
 
         {"aperture fixed, frequency", aperture(2), {"CONF?", "SENS:FREQ:APER .1"},
          {Configured("FREQ +1.000000E+01,+3.000000E-06")}},
-        {"aperture minimum, period", aperture(0), {"CONF?", "SENS:PER:APER MIN"}, {Configured("PER +1.0E+01,+3.0E-06")}},
+        {"aperture minimum, period", aperture(0), {"CONF?", "SENS:PER:APER MIN"},
+         {Configured("PER +1.0E+01,+3.0E-06")}},
         {"aperture maximum, frequency", aperture(1), {"CONF?", "SENS:FREQ:APER MAX"}, {Configured("FREQ")}},
         {"aperture of dc voltage", aperture(2), {"CONF?"}, {Configured("VOLT +1.000000E+01,+3.000000E-06")}},
         {"aperture 3", aperture(3), {"CONF?"}, {Configured("FREQ +1.0E+01,+3.0E-06")}},
@@ -94,12 +95,18 @@ TYPED_TEST(Multimeter, Setters)
 
         {"integration 5 is the fixed 10, ac voltage", integration(5), {"CONF?", "SENS:VOLT:AC:NPLC 10"},
          {Configured("VOLT:AC +1.0E+01,+3.0E-06")}},
-        {"integration minimum, resistance", integration(0), {"CONF?", "SENS:RES:NPLC MIN"}, {Configured("RES +1.0E+02,+1.0E-03")}},
-        {"integration maximum, continuity", integration(1), {"CONF?", "SENS:VOLT:DC:NPLC MAX"}, {Configured("CONT")}},
-        {"integration fixed, dc current", integration(2), {"CONF?", "SENS:CURR:DC:NPLC 10"}, {Configured("CURR +1.0E-01,+1.0E-06")}},
-        {"integration, four-wire", integration(0), {"CONF?", "SENS:FRES:NPLC MIN"}, {Configured("FRES +1.0E+02,+1.0E-03")}},
-        {"integration, ac current", integration(1), {"CONF?", "SENS:CURR:AC:NPLC MAX"}, {Configured("CURR:AC +1.0E+00,+1.0E-06")}},
-        {"integration, unknown function word", integration(0), {"CONF?", "SENS:VOLT:DC:NPLC MIN"}, {Configured("TEMP")}},
+        {"integration minimum, resistance", integration(0), {"CONF?", "SENS:RES:NPLC MIN"},
+         {Configured("RES +1.0E+02,+1.0E-03")}},
+        {"integration maximum, continuity", integration(1), {"CONF?", "SENS:VOLT:DC:NPLC MAX"},
+         {Configured("CONT")}},
+        {"integration fixed, dc current", integration(2), {"CONF?", "SENS:CURR:DC:NPLC 10"},
+         {Configured("CURR +1.0E-01,+1.0E-06")}},
+        {"integration, four-wire", integration(0), {"CONF?", "SENS:FRES:NPLC MIN"},
+         {Configured("FRES +1.0E+02,+1.0E-03")}},
+        {"integration, ac current", integration(1), {"CONF?", "SENS:CURR:AC:NPLC MAX"},
+         {Configured("CURR:AC +1.0E+00,+1.0E-06")}},
+        {"integration, unknown function word", integration(0), {"CONF?", "SENS:VOLT:DC:NPLC MIN"},
+         {Configured("TEMP")}},
     });
 }
 
