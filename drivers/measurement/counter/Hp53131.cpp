@@ -60,7 +60,13 @@ Hp53131::Hp53131()
     ServiceRequestEvent.Connect(this, &Hp53131::OnServiceRequest);
 }
 
-Hp53131::~Hp53131() = default;
+Hp53131::~Hp53131()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 ServiceRequestMeasurement Hp53131::Measurement()
 {

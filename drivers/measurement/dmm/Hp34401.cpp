@@ -71,7 +71,13 @@ Hp34401::Hp34401()
     ServiceRequestEvent.Connect(this, &Hp34401::OnServiceRequest);
 }
 
-Hp34401::~Hp34401() = default;
+Hp34401::~Hp34401()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 ServiceRequestMeasurement Hp34401::Measurement()
 {

@@ -6,7 +6,13 @@ namespace Tolvex {
 
 Hp3446x::Hp3446x() = default;
 
-Hp3446x::~Hp3446x() = default;
+Hp3446x::~Hp3446x()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 std::string Hp3446x::CaptureScreen()
 {

@@ -13,7 +13,13 @@ AgilentU2000::AgilentU2000()
     ServiceRequestEvent.Connect(this, &AgilentU2000::OnServiceRequest);
 }
 
-AgilentU2000::~AgilentU2000() = default;
+AgilentU2000::~AgilentU2000()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 ServiceRequestMeasurement AgilentU2000::Measurement()
 {
