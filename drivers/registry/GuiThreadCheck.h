@@ -1,7 +1,7 @@
 // The registry's thread rule: a category manager is first taken, and asked
 // for drivers, on the GUI thread, because its events and the drivers' events
 // deliver on the thread that created them. Debug builds stop a program that
-// breaks the rule; release builds take the caller's word.
+// breaks the rule; release builds trace the breach and go on.
 #pragma once
 
 namespace Tolvex {
@@ -13,16 +13,14 @@ bool CheckGuiThread(const char* manager, const char* operation);
 // Writes the same text to the standard error output and aborts.
 [[noreturn]] void AbortOffGuiThread(const char* manager, const char* operation);
 
-// In debug builds (NDEBUG not defined) aborts the program when
-// CheckGuiThread fails; does nothing in release builds.
+// CheckGuiThread, and in debug builds (NDEBUG not defined) the program's
+// end when it fails.
 inline void ExpectGuiThread(const char* manager, const char* operation)
 {
+    if (CheckGuiThread(manager, operation))
+        return;
 #ifndef NDEBUG
-    if (!CheckGuiThread(manager, operation))
-        AbortOffGuiThread(manager, operation);
-#else
-    (void)manager;
-    (void)operation;
+    AbortOffGuiThread(manager, operation);
 #endif
 }
 

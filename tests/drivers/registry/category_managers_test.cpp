@@ -161,13 +161,22 @@ TEST(RegistryGuiThread, TheCheckPassesOnTheGuiThreadAndTracesAnyOtherThread)
               }));
 }
 
-TEST(RegistryGuiThreadDeathTest, DebugBuildsStopAGetOffTheGuiThread)
+// A Get off the GUI thread: traced in every build, the end of the program in
+// debug builds.
+TEST(RegistryGuiThreadDeathTest, AGetOffTheGuiThreadIsTracedAndStopsDebugBuilds)
 {
+    Tolvex::CounterInstrument& manager = Tolvex::CounterInstrument::Instance();
 #ifdef NDEBUG
-    GTEST_SKIP() << "release builds take the caller's word";
+    TestSupport::TraceLines trace;
+    std::string thrown;
+    std::thread([&] { thrown = Thrown([&] { manager.GetByIndex(0); }); }).join();
+    EXPECT_EQ("No Counters detected", thrown) << "the request itself is served as on the GUI thread";
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find("CounterInstrument::GetByIndex called off the GUI thread") != std::string::npos;
+              }));
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Tolvex::CounterInstrument& manager = Tolvex::CounterInstrument::Instance();
     EXPECT_DEATH(std::thread([&] { manager.GetByIndex(0); }).join(),
                  "CounterInstrument::GetByIndex called off the GUI thread");
 #endif
