@@ -1,8 +1,41 @@
 #include "foundation/events/BasicEventSynchronizer.h"
 
+#include "foundation/diagnostics/Trace.h"
+
+#include <Poco/Exception.h>
+
 #include <algorithm>
+#include <exception>
+#include <string>
 
 namespace Tolvex {
+
+namespace {
+
+void TraceEscaped(const std::string& text)
+{
+    Trace trace(true, 5);
+    trace.Write("Event delivery: a callback threw, the event is dropped: " + text);
+}
+
+// An exception must not leave a delivery: on the GUI thread's event loop it
+// would end the process, and the events queued behind it (with the raisers
+// waiting for them) would never be delivered. The callback's own work is
+// lost; the trace tells what it was.
+void DispatchCaught(Sylvarn::PendingEvent& pending)
+{
+    try {
+        pending.handler->Dispatch(*pending.event);
+    } catch (const Poco::Exception& e) {
+        TraceEscaped(e.displayText());
+    } catch (const std::exception& e) {
+        TraceEscaped(e.what());
+    } catch (...) {
+        TraceEscaped("an exception of unknown type");
+    }
+}
+
+} // namespace
 
 BasicEventSynchronizer::~BasicEventSynchronizer() = default;
 
@@ -15,7 +48,7 @@ uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, Thunker
         pending_.push_back(Entry{std::move(record), sequence});
         return sequence;
     }
-    record->handler->Dispatch(*record->event);
+    DispatchCaught(*record);
     return 0;
 }
 
@@ -41,7 +74,7 @@ void BasicEventSynchronizer::DeliverPending()
                 running.erase(std::find(running.begin(), running.end(), sequence));
             }
         } done{*this, entry.sequence};
-        entry.pending->handler->Dispatch(*entry.pending->event);
+        DispatchCaught(*entry.pending);
     }
 }
 

@@ -1,6 +1,8 @@
 // Common part of the event queues that deliver on the GUI thread: a locked
 // first-in-first-out list of pending events, drained one by one outside the
 // lock so that a callback may raise further events through the same queue.
+// An exception that leaves a callback is caught at the delivery, written to
+// the diagnostic trace, and the next event is delivered.
 #pragma once
 
 #include "foundation/events/EventHandler.h"
