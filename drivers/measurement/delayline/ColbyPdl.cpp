@@ -22,8 +22,9 @@ bool IsAsciiLetter(char c)
 } // namespace
 
 ColbyPdl::ColbyPdl()
-    : supportThread_([this](ColbySupportThread::RequestKind kind, const std::string& command) { return Serve(kind, command); },
-                     [this](std::int32_t result) { CompletionHandler.Raise(ProcessCompletionEvent(result)); })
+    : supportThread_(
+          [this](ColbySupportThread::RequestKind kind, const std::string& command) { return Serve(kind, command); },
+          [this](std::int32_t result) { CompletionHandler.Raise(ProcessCompletionEvent(result)); })
 {
     SetTimeout(kTimeoutMs);
 }
@@ -78,6 +79,16 @@ bool ColbyPdl::StepMode()
     return false;
 }
 
+std::string ColbyPdl::StepModeCommand(bool halfStep)
+{
+    return std::string("MODE ") + (halfStep ? "312.5PS" : "625PS");
+}
+
+double ColbyPdl::StepModeResolution(bool halfStep)
+{
+    return halfStep ? 2.5e-13 : 5e-13;
+}
+
 double ColbyPdl::SetDelay(double delay, bool waitForCompletion)
 {
     const double upper = MaximumDelay();
@@ -116,7 +127,7 @@ std::string ColbyPdl::SystemError()
 
 double ColbyPdl::TakeDuration(std::string& text)
 {
-    const std::size_t letter = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsAsciiLetter) - text.begin());
+    const auto letter = static_cast<std::size_t>(std::find_if(text.begin(), text.end(), IsAsciiLetter) - text.begin());
     const std::string number = text.substr(0, letter);
     double value = 0.0;
     if (!number.empty()) {

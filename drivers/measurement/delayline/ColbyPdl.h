@@ -59,6 +59,11 @@ public:
     static double TakeDuration(std::string& text);
 
 protected:
+    // What the models with a half-step mode share: its command ("MODE
+    // 312.5PS" or "MODE 625PS") and the step it gives (0.25 or 0.5 ps).
+    static std::string StepModeCommand(bool halfStep);
+    static double StepModeResolution(bool halfStep);
+
     void StopSupportThread();
     // For tests that need to see a destruction begin (IsStopRequested).
     const Thread& SupportThread() const { return supportThread_; }

@@ -16,7 +16,7 @@ void Pdl10::Open()
 void Pdl10::SetStepMode(bool halfStep)
 {
     stepMode_ = halfStep;
-    Write(std::string("MODE ") + (halfStep ? "312.5PS" : "625PS"));
+    Write(StepModeCommand(halfStep));
 }
 
 bool Pdl10::StepMode()
@@ -26,7 +26,7 @@ bool Pdl10::StepMode()
 
 double Pdl10::Resolution()
 {
-    return stepMode_ ? 2.5e-13 : 5e-13;
+    return StepModeResolution(stepMode_);
 }
 
 double Pdl10::MaximumDelay()

@@ -24,7 +24,7 @@ void Pdl100::Open()
 void Pdl100::SetStepMode(bool halfStep)
 {
     stepMode_ = halfStep;
-    Write(std::string("MODE ") + (halfStep ? "312.5PS" : "625PS"));
+    Write(StepModeCommand(halfStep));
 }
 
 bool Pdl100::StepMode()
@@ -34,7 +34,7 @@ bool Pdl100::StepMode()
 
 double Pdl100::Resolution()
 {
-    return stepMode_ ? 2.5e-13 : 5e-13;
+    return StepModeResolution(stepMode_);
 }
 
 double Pdl100::MaximumDelay()
