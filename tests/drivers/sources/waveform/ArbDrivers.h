@@ -8,12 +8,16 @@
 // and one entry in the type list of arb_drivers_test.cpp.
 #pragma once
 
+#include "drivers/sources/waveform/DS360.h"
 #include "drivers/sources/waveform/Hp33120.h"
+#include "drivers/sources/waveform/RigolDG1022.h"
+#include "drivers/sources/waveform/RigolDG9xx.h"
 #include "drivers/sources/waveform/Sdg5000.h"
 #include "drivers/sources/waveform/VisaArbBase.h"
 #include "tests/support/DriverFixture.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ArbTest {
 
@@ -27,6 +31,9 @@ struct ArbExpectations {
     bool keepsDutyCycle = false;
     bool keepsPhase = false;
     bool keepsCapture = false;
+    // A driver without a duty-cycle command that reads a fixed value of its
+    // own instead of the interface's 50; its setter sends nothing either.
+    std::optional<double> fixedDutyCycle;
     // What SpareOption reads: true is the interface default, false an
     // override. No driver sends anything for it.
     bool spareOption = true;
@@ -77,6 +84,45 @@ struct ArbTraits<Tolvex::Sdg5000> {
     }
 };
 
+template <>
+struct ArbTraits<Tolvex::RigolDG9xx> {
+    static ArbExpectations Get()
+    {
+        ArbExpectations e;
+        e.channels = 2;
+        return e;
+    }
+};
+
+template <>
+struct ArbTraits<Tolvex::RigolDG1022> {
+    static ArbExpectations Get()
+    {
+        ArbExpectations e;
+        e.channels = 2;
+        e.keepsCapture = true;
+        e.spareOption = false;
+        // The unit is the instrument's: an empty answer names neither VPP nor VRMS.
+        e.closedAmplitudeUnit = Tolvex::Dbm;
+        return e;
+    }
+};
+
+template <>
+struct ArbTraits<Tolvex::DS360> {
+    static ArbExpectations Get()
+    {
+        ArbExpectations e;
+        e.fixedDutyCycle = 100.0;
+        e.keepsPhase = true;
+        e.keepsCapture = true;
+        e.spareOption = false;
+        // A function code it cannot read is taken for sine.
+        e.closedWaveform = Tolvex::Sine;
+        return e;
+    }
+};
+
 } // namespace ArbTest
 
 template <>
@@ -92,4 +138,22 @@ struct TestSupport::InstrumentOf<Tolvex::Hp33220> {
 template <>
 struct TestSupport::InstrumentOf<Tolvex::Sdg5000> {
     static SimulatedInstrument Get() { return {Bus::Usb, "Bench Maker,SDG2042X,SDG2XCAD2R1234,2.01.01.35R3"}; }
+};
+
+template <>
+struct TestSupport::InstrumentOf<Tolvex::RigolDG9xx> {
+    static SimulatedInstrument Get() { return {Bus::Usb, "Rigol Technologies,DG992,DG9A000001,00.02.01"}; }
+};
+
+template <>
+struct TestSupport::InstrumentOf<Tolvex::RigolDG1022> {
+    static SimulatedInstrument Get()
+    {
+        return {Bus::Usb, "RIGOL TECHNOLOGIES,DG1022,DG1D000001,00.03.00.09.00.02.08"};
+    }
+};
+
+template <>
+struct TestSupport::InstrumentOf<Tolvex::DS360> {
+    static SimulatedInstrument Get() { return {Bus::Gpib, "StanfordResearchSystems,DS360,s/n12345,ver1.0"}; }
 };

@@ -21,7 +21,8 @@ using ArbTest::ArbTraits;
 using TestSupport::Lines;
 using Tolvex::VisaArbBase;
 
-using ArbDriverTypes = ::testing::Types<Tolvex::Hp33120, Tolvex::Hp33220, Tolvex::Sdg5000>;
+using ArbDriverTypes = ::testing::Types<Tolvex::Hp33120, Tolvex::Hp33220, Tolvex::Sdg5000, Tolvex::RigolDG9xx,
+                                       Tolvex::RigolDG1022, Tolvex::DS360>;
 
 template <class Driver>
 class ArbDrivers : public TestSupport::DriverFixture<Driver> {
@@ -85,6 +86,10 @@ TYPED_TEST(ArbDrivers, KeepTheInterfaceDefaultsWhereTheyHaveNoCommand)
         arb.SetDutyCycle(25.0);
         EXPECT_EQ(50.0, arb.DutyCycle());
     }
+    if (expected.fixedDutyCycle) {
+        arb.SetDutyCycle(25.0);
+        EXPECT_EQ(*expected.fixedDutyCycle, arb.DutyCycle());
+    }
     if (expected.keepsPhase) {
         arb.SetPhase(90.0);
         EXPECT_EQ(0.0, arb.Phase());
@@ -107,7 +112,7 @@ TYPED_TEST(ArbDrivers, SendNothingWhileClosed)
         {"set frequency", [](VisaArbBase& a) { a.SetFrequency(1000.0); }},
         {"frequency", [](VisaArbBase& a) { return a.Frequency(); }, 0.0},
         {"set duty cycle", [](VisaArbBase& a) { a.SetDutyCycle(25.0); }},
-        {"duty cycle", [](VisaArbBase& a) { return a.DutyCycle(); }, e.keepsDutyCycle ? 50.0 : 0.0},
+        {"duty cycle", [](VisaArbBase& a) { return a.DutyCycle(); }, e.keepsDutyCycle ? 50.0 : e.fixedDutyCycle.value_or(0.0)},
         {"set amplitude", [](VisaArbBase& a) { a.SetAmplitude(1.0); }},
         {"set amplitude in dBm",
          [](VisaArbBase& a) {

@@ -2,6 +2,7 @@
 // each operation sends, how answers are read, what a closed session gives,
 // and the number texts.
 #include "drivers/sources/waveform/DS360.h"
+#include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,8 @@
 namespace {
 
 using Tolvex::DS360;
-using TestSupport::Bus;
 
-class DS360Test : public TestSupport::DriverFixture<DS360> {
-protected:
-    TestSupport::SimulatedInstrument Instrument() const override
-    {
-        return {Bus::Gpib, "StanfordResearchSystems,DS360,s/n12345,ver1.0"};
-    }
-};
+class DS360Test : public TestSupport::DriverFixture<DS360> {};
 
 class ClosedDS360Test : public DS360Test {
 protected:

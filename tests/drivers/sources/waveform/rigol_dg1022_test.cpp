@@ -2,6 +2,7 @@
 // operation sends (bare headers on channel 1, ":CH2" behind them on channel
 // 2), how answers are read, what a closed session gives, and the number texts.
 #include "drivers/sources/waveform/RigolDG1022.h"
+#include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,8 @@
 namespace {
 
 using Tolvex::RigolDG1022;
-using TestSupport::Bus;
 
-class RigolDG1022Test : public TestSupport::DriverFixture<RigolDG1022> {
-protected:
-    TestSupport::SimulatedInstrument Instrument() const override
-    {
-        return {Bus::Usb, "RIGOL TECHNOLOGIES,DG1022,DG1D000001,00.03.00.09.00.02.08"};
-    }
-};
+class RigolDG1022Test : public TestSupport::DriverFixture<RigolDG1022> {};
 
 class ClosedRigolDG1022Test : public RigolDG1022Test {
 protected:

@@ -2,6 +2,7 @@
 // operation sends, how answers are read, what a closed session gives, the
 // engineering number texts, and the PNG screen capture in its block.
 #include "drivers/sources/waveform/RigolDG9xx.h"
+#include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
 
 #include "platform/visa/sim/SimBench.h"
@@ -19,7 +20,6 @@
 namespace {
 
 using Tolvex::RigolDG9xx;
-using TestSupport::Bus;
 using TestSupport::Reading;
 using TestSupport::Scripted;
 using Visa::Answer;
@@ -27,13 +27,7 @@ using Visa::Answer;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kSqrt8 = 2.8284271247461903;
 
-class RigolDG9xxTest : public TestSupport::DriverFixture<RigolDG9xx> {
-protected:
-    TestSupport::SimulatedInstrument Instrument() const override
-    {
-        return {Bus::Usb, "Rigol Technologies,DG992,DG9A000001,00.02.01"};
-    }
-};
+class RigolDG9xxTest : public TestSupport::DriverFixture<RigolDG9xx> {};
 
 class ClosedRigolDG9xxTest : public RigolDG9xxTest {
 protected:
