@@ -133,7 +133,10 @@ struct MuxReal {
     static constexpr const char* kDescriptor = "GPIB0::9::INSTR";
     using Driver = Ex7204;
     static void Operate(VisaMuxBase& d) { d.SelectPosition(0, 1); }
-    static Lines Sent() { return {"ROUTe:OPEN(@K1_1,K1_2)", "ROUTe:MODule:WAIT", "ROUTe:CLOSe(@K1_2)", "ROUTe:MODule:WAIT"}; }
+    static Lines Sent()
+    {
+        return {"ROUTe:OPEN(@K1_1,K1_2)", "ROUTe:MODule:WAIT", "ROUTe:CLOSe(@K1_2)", "ROUTe:MODule:WAIT"};
+    }
 };
 // Found behind the CPDL-100A #123, whose model and serial contain its own.
 struct DelayLineReal {
@@ -184,7 +187,8 @@ TYPED_TEST(RealDriverTest, TheCategorysTableServesTheRealDriverWhichOpensAndOper
     const std::size_t opened = Visa::SimBench::ReceivedLines(TypeParam::kDescriptor).size();
     TypeParam::Operate(*driver);
     const Lines expected = TypeParam::Sent();
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return After(TypeParam::kDescriptor, opened).size() >= expected.size(); }));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return After(TypeParam::kDescriptor, opened).size() >= expected.size(); }));
     const Lines sent = After(TypeParam::kDescriptor, opened);
     EXPECT_EQ(expected, Lines(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(expected.size())));
     driver->Close();

@@ -95,19 +95,68 @@ TEST_F(RegistrationTable, EachCategoryRegistersExactlyItsRows)
 {
     {
         SCOPED_TRACE("ArbInstrument");
-        ExpectRows(Tolvex::ArbCategory::Drivers(), {Expect<Hp33120>("33120A"), Expect<Hp33220>("33220A"), Expect<RigolDG1022>("DG1022"), Expect<RigolDG9xx>("DG800"), Expect<RigolDG9xx>("DG812"), Expect<RigolDG9xx>("DG822"), Expect<RigolDG9xx>("DG832"), Expect<RigolDG9xx>("DG900"), Expect<RigolDG9xx>("DG952"), Expect<RigolDG9xx>("DG972"), Expect<RigolDG9xx>("DG992"), Expect<Sdg5000>("SDG5082"), Expect<Sdg5000>("SDG5122"), Expect<Sdg5000>("SDG5162"), Expect<Sdg5000>("SDG2042X"), Expect<Sdg5000>("SDG2082X"), Expect<Sdg5000>("SDG2122X"), Expect<HpESG1000A_LF>("ESG-2000B"), Expect<HpESG1000A_LF>("ESG-4000A"), Expect<HpESG1000A_LF>("ESG-4420B"), Expect<HpESG1000A_LF>("ESG-E4433B"), Expect<HpESG1000A_LF>("ESG-D4000B"), Expect<RsSml_LF>("SML01"), Expect<RsSml_LF>("SML02"), Expect<RsSml_LF>("SML03"), Expect<RsSml_LF>("SMA100A"), Expect<RsSml_LF>("SMA100B"), Expect<DS360>("DS360")});
+        ExpectRows(Tolvex::ArbCategory::Drivers(), {
+            Expect<Hp33120>("33120A"),
+            Expect<Hp33220>("33220A"),
+            Expect<RigolDG1022>("DG1022"),
+            Expect<RigolDG9xx>("DG800"),
+            Expect<RigolDG9xx>("DG812"),
+            Expect<RigolDG9xx>("DG822"),
+            Expect<RigolDG9xx>("DG832"),
+            Expect<RigolDG9xx>("DG900"),
+            Expect<RigolDG9xx>("DG952"),
+            Expect<RigolDG9xx>("DG972"),
+            Expect<RigolDG9xx>("DG992"),
+            Expect<Sdg5000>("SDG5082"),
+            Expect<Sdg5000>("SDG5122"),
+            Expect<Sdg5000>("SDG5162"),
+            Expect<Sdg5000>("SDG2042X"),
+            Expect<Sdg5000>("SDG2082X"),
+            Expect<Sdg5000>("SDG2122X"),
+            Expect<HpESG1000A_LF>("ESG-2000B"),
+            Expect<HpESG1000A_LF>("ESG-4000A"),
+            Expect<HpESG1000A_LF>("ESG-4420B"),
+            Expect<HpESG1000A_LF>("ESG-E4433B"),
+            Expect<HpESG1000A_LF>("ESG-D4000B"),
+            Expect<RsSml_LF>("SML01"),
+            Expect<RsSml_LF>("SML02"),
+            Expect<RsSml_LF>("SML03"),
+            Expect<RsSml_LF>("SMA100A"),
+            Expect<RsSml_LF>("SMA100B"),
+            Expect<DS360>("DS360"),
+        });
     }
     {
         SCOPED_TRACE("RfArbInstrument");
-        ExpectRows(Tolvex::RfArbCategory::Drivers(), {Expect<HpESG1000A>("ESG-4000A"), Expect<HpESG1000A>("ESG-4420B"), Expect<HpESG1000A>("ESG-2000B"), Expect<HpESG1000A>("ESG-E4433B"), Expect<HpESG1000A>("ESG-D4000B"), Expect<RsSml>("SML03"), Expect<RsSma100B>("SMA100A"), Expect<RsSma100B>("SMA100B")});
+        ExpectRows(Tolvex::RfArbCategory::Drivers(), {
+            Expect<HpESG1000A>("ESG-4000A"),
+            Expect<HpESG1000A>("ESG-4420B"),
+            Expect<HpESG1000A>("ESG-2000B"),
+            Expect<HpESG1000A>("ESG-E4433B"),
+            Expect<HpESG1000A>("ESG-D4000B"),
+            Expect<RsSml>("SML03"),
+            Expect<RsSma100B>("SMA100A"),
+            Expect<RsSma100B>("SMA100B"),
+        });
     }
     {
         SCOPED_TRACE("DvmInstrument");
-        ExpectRows(Tolvex::DvmCategory::Drivers(), {Expect<Hp34401>("34401A"), Expect<Hp3446x>("34461A"), Expect<Hp3446x>("34465A"), Expect<Hp3446x>("34470A")});
+        ExpectRows(Tolvex::DvmCategory::Drivers(), {
+            Expect<Hp34401>("34401A"),
+            Expect<Hp3446x>("34461A"),
+            Expect<Hp3446x>("34465A"),
+            Expect<Hp3446x>("34470A"),
+        });
     }
     {
         SCOPED_TRACE("CounterInstrument");
-        ExpectRows(Tolvex::CounterCategory::Drivers(), {Expect<Hp53131>("53131A"), Expect<Hp53131>("53132A"), Expect<Hp53131>("53210A"), Expect<Hp53131>("53220A"), Expect<Hp53131>("53230A")});
+        ExpectRows(Tolvex::CounterCategory::Drivers(), {
+            Expect<Hp53131>("53131A"),
+            Expect<Hp53131>("53132A"),
+            Expect<Hp53131>("53210A"),
+            Expect<Hp53131>("53220A"),
+            Expect<Hp53131>("53230A"),
+        });
     }
     {
         SCOPED_TRACE("AttenuatorInstrument");
@@ -115,7 +164,11 @@ TEST_F(RegistrationTable, EachCategoryRegistersExactlyItsRows)
     }
     {
         SCOPED_TRACE("PowerMeterInstrument");
-        ExpectRows(Tolvex::PowerMeterCategory::Drivers(), {Expect<AgilentU2000>("U2004A"), Expect<AgilentU2000>("U2001H"), Expect<AgilentU2000>("U2049XA")});
+        ExpectRows(Tolvex::PowerMeterCategory::Drivers(), {
+            Expect<AgilentU2000>("U2004A"),
+            Expect<AgilentU2000>("U2001H"),
+            Expect<AgilentU2000>("U2049XA"),
+        });
     }
     {
         SCOPED_TRACE("DaqInstrument");
@@ -123,7 +176,21 @@ TEST_F(RegistrationTable, EachCategoryRegistersExactlyItsRows)
     }
     {
         SCOPED_TRACE("SpectrumInstrument");
-        ExpectRows(Tolvex::SpectrumCategory::Drivers(), {Expect<HP9320>("N9320B"), Expect<HP9010>("N9010A"), Expect<HP8560>("HP8562E"), Expect<E444x>("E4440A"), Expect<E444x>("E4443A"), Expect<E444x>("E4445A"), Expect<E444x>("E4447A"), Expect<E444x>("E4448A"), Expect<E440x>("E4401B"), Expect<E440x>("E4402B"), Expect<E440x>("E4404B"), Expect<E440x>("E4405B"), Expect<E440x>("E4407B")});
+        ExpectRows(Tolvex::SpectrumCategory::Drivers(), {
+            Expect<HP9320>("N9320B"),
+            Expect<HP9010>("N9010A"),
+            Expect<HP8560>("HP8562E"),
+            Expect<E444x>("E4440A"),
+            Expect<E444x>("E4443A"),
+            Expect<E444x>("E4445A"),
+            Expect<E444x>("E4447A"),
+            Expect<E444x>("E4448A"),
+            Expect<E440x>("E4401B"),
+            Expect<E440x>("E4402B"),
+            Expect<E440x>("E4404B"),
+            Expect<E440x>("E4405B"),
+            Expect<E440x>("E4407B"),
+        });
     }
     {
         SCOPED_TRACE("MuxInstrument");
@@ -131,7 +198,11 @@ TEST_F(RegistrationTable, EachCategoryRegistersExactlyItsRows)
     }
     {
         SCOPED_TRACE("DelayLineInstrument");
-        ExpectRows(Tolvex::DelayLineCategory::Drivers(), {Expect<Pdl10>("PDL 10A"), Expect<Cpdl100>("CPDL-100A"), Expect<Pdl100>("PDL-100A")});
+        ExpectRows(Tolvex::DelayLineCategory::Drivers(), {
+            Expect<Pdl10>("PDL 10A"),
+            Expect<Cpdl100>("CPDL-100A"),
+            Expect<Pdl100>("PDL-100A"),
+        });
     }
 }
 
