@@ -1,13 +1,15 @@
 #include "drivers/registry/AttenuatorInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/attenuator/Dat64.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaAttenuatorBase>& AttenuatorCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaAttenuatorBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaAttenuatorBase> table{};
+    using Row = DriverRow<VisaAttenuatorBase>;
+    static const DriverTable<VisaAttenuatorBase> table{
+        Row::Of<Dat64>("DAT64L"),
+    };
     return table;
 }
 

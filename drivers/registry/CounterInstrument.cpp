@@ -1,13 +1,19 @@
 #include "drivers/registry/CounterInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/counter/Hp53131.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaCounterBase>& CounterCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaCounterBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaCounterBase> table{};
+    using Row = DriverRow<VisaCounterBase>;
+    static const DriverTable<VisaCounterBase> table{
+        Row::Of<Hp53131>("53131A"),
+        Row::Of<Hp53131>("53132A"),
+        Row::Of<Hp53131>("53210A"),
+        Row::Of<Hp53131>("53220A"),
+        Row::Of<Hp53131>("53230A"),
+    };
     return table;
 }
 

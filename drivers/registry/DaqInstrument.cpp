@@ -1,13 +1,16 @@
 #include "drivers/registry/DaqInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/daq/Hp34970.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaDaqBase>& DaqCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaDaqBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaDaqBase> table{};
+    using Row = DriverRow<VisaDaqBase>;
+    static const DriverTable<VisaDaqBase> table{
+        Row::Of<Hp34970>("34970A"),
+        Row::Of<Hp34970>("34972A"),
+    };
     return table;
 }
 

@@ -1,13 +1,19 @@
 #include "drivers/registry/DvmInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/dmm/Hp34401.h"
+#include "drivers/measurement/dmm/Hp3446x.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaDvmBase>& DvmCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaDvmBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaDvmBase> table{};
+    using Row = DriverRow<VisaDvmBase>;
+    static const DriverTable<VisaDvmBase> table{
+        Row::Of<Hp34401>("34401A"),
+        Row::Of<Hp3446x>("34461A"),
+        Row::Of<Hp3446x>("34465A"),
+        Row::Of<Hp3446x>("34470A"),
+    };
     return table;
 }
 

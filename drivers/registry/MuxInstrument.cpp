@@ -1,13 +1,15 @@
 #include "drivers/registry/MuxInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/mux/Ex7204.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaMuxBase>& MuxCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaMuxBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaMuxBase> table{};
+    using Row = DriverRow<VisaMuxBase>;
+    static const DriverTable<VisaMuxBase> table{
+        Row::Of<Ex7204>("EX7204L"),
+    };
     return table;
 }
 

@@ -1,13 +1,17 @@
 #include "drivers/registry/PowerMeterInstrument.h"
 
-// The drivers the table names.
+#include "drivers/measurement/powermeter/AgilentU2000.h"
 
 namespace Tolvex {
 
 const DriverTable<VisaPowerMeterBase>& PowerMeterCategory::Drivers()
 {
-    // One row per model string: DriverRow<VisaPowerMeterBase>::Of<DriverClass>("MODEL").
-    static const DriverTable<VisaPowerMeterBase> table{};
+    using Row = DriverRow<VisaPowerMeterBase>;
+    static const DriverTable<VisaPowerMeterBase> table{
+        Row::Of<AgilentU2000>("U2004A"),
+        Row::Of<AgilentU2000>("U2001H"),
+        Row::Of<AgilentU2000>("U2049XA"),
+    };
     return table;
 }
 
