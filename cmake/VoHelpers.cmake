@@ -42,8 +42,23 @@ endfunction()
 # scopes), while line tables, and so sanitizer reports and back traces, stay
 # whole. (Precompiled headers were measured too: GCC's, with debug
 # information, are 60-180 MB each and made the build slower, not faster.)
+# Test code is compiled without optimisation, except under ThreadSanitizer:
+# a test source compiles in half the time (40 % less under AddressSanitizer +
+# UndefinedBehaviorSanitizer), while what the tests exercise, the libraries,
+# keeps the build's own level. Under ThreadSanitizer the gain is small and
+# unoptimised test threads would run much slower.
 function(vo_test_compile_options target)
   target_compile_options(${target} PRIVATE -fno-var-tracking)
+  if(NOT VO_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  # Test programs start once per test: linked at a fixed address they have
+  # no relocations to apply at each start (over a million in a sanitizer
+  # build).
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # vo_library(<name> [DEPS <targets>...])

@@ -1,5 +1,7 @@
 #include "foundation/text/NumberConvert.h"
 
+#include "foundation/text/StringUtils.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -83,8 +85,6 @@ std::string FormatInteger(T value, int base, bool prefix)
     out << value;
     return out.str();
 }
-
-bool IsCWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // strtod must not follow the process locale (Qt sets it from the environment),
 // so it runs under a C locale object created once and never changed.

@@ -130,19 +130,6 @@ bool StringList::SaveLines(const std::string& fileName) const
     return WriteFileAtomically(fileName, Join("\n"));
 }
 
-namespace {
-
-bool IsDigit(char ch)
-{
-    return ch >= '0' && ch <= '9';
-}
-
-bool IsLetter(char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
-} // namespace
 
 void StringList::AddSuccessorCodes(const std::string& code)
 {
@@ -153,7 +140,7 @@ void StringList::AddSuccessorCodes(const std::string& code)
     std::string rest;
     if (code.find('-') == std::string::npos) {
         std::string::size_type digits = 0;
-        while (digits < code.size() && IsDigit(code[digits]))
+        while (digits < code.size() && IsAsciiDigit(code[digits]))
             ++digits;
         prefix = code.substr(0, digits);
         rest = code.substr(digits);
@@ -190,7 +177,7 @@ void StringList::AddSuccessorCodes(const std::string& code)
             return;
         }
         const char ch = rest[i];
-        if (IsDigit(ch)) {
+        if (IsAsciiDigit(ch)) {
             prefix += ch;
             ++i;
             continue;
@@ -201,11 +188,11 @@ void StringList::AddSuccessorCodes(const std::string& code)
             i = std::min(i + 2, rest.size());
             if (i == rest.size())
                 addFirstCodes();
-            else if (IsLetter(rest[i]))
+            else if (IsAsciiLetter(rest[i]))
                 addAfterLetter(rest.substr(i));
             return;
         }
-        if (IsLetter(ch))
+        if (IsAsciiLetter(ch))
             addAfterLetter(rest.substr(i));
         return;
     }

@@ -10,6 +10,12 @@
 
 namespace Tolvex {
 
+// Character classes of the C locale.
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// isspace's set: blank, tab, line feed, vertical tab, form feed, carriage return.
+inline bool IsCWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Trimming: a blank is a control character or white space (0x00-0x20, 0x7F).
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);

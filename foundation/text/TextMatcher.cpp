@@ -10,10 +10,6 @@ namespace Tolvex {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsCWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // atoi under the C locale; the long result is narrowed to int as glibc's atoi does.
 int ReadLeadingInt(const std::string& text)
 {
@@ -25,7 +21,7 @@ int ReadLeadingInt(const std::string& text)
         negative = text[i++] == '-';
     unsigned long long magnitude = 0;
     const unsigned long long limit = negative ? 0ULL - static_cast<unsigned long long>(LONG_MIN) : LONG_MAX;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
+    for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
         const auto digit = static_cast<unsigned long long>(text[i] - '0');
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;  // strtol saturates
     }
@@ -94,7 +90,7 @@ float DigitFraction(const std::string& text)
 {
     if (text.empty() || text[0] == '(')
         return 0.0f;
-    const auto digits = std::count_if(text.begin(), text.end(), IsDigit);
+    const auto digits = std::count_if(text.begin(), text.end(), IsAsciiDigit);
     return static_cast<float>(digits) / static_cast<float>(text.size());
 }
 
@@ -135,18 +131,18 @@ std::string ShortCode(const std::string& text)
     if (dash == std::string::npos) {
         if (text.empty())
             return text;
-        const auto letter = std::find_if(text.begin(), text.end(), IsLetter);
+        const auto letter = std::find_if(text.begin(), text.end(), IsAsciiLetter);
         if (letter == text.begin() || letter == text.end())
             return text;
         return std::string(text.begin(), letter);
     }
 
     std::size_t stop = dash + 1;
-    while (stop < text.size() && IsDigit(text[stop]))
+    while (stop < text.size() && IsAsciiDigit(text[stop]))
         ++stop;
-    if (stop < text.size() && IsLetter(text[stop])) {
+    if (stop < text.size() && IsAsciiLetter(text[stop])) {
         // Follow the letter run to its last letter, which is left out.
-        while (stop + 1 < text.size() && IsLetter(text[stop + 1]))
+        while (stop + 1 < text.size() && IsAsciiLetter(text[stop + 1]))
             ++stop;
     }
     std::string result = text.substr(0, stop);
@@ -161,12 +157,12 @@ std::string CodeBeforeMarker(const std::string& text, const std::string& marker)
     if (marker.empty())
         return std::string();
     std::size_t position = text.find(marker, 1);
-    while (position != std::string::npos && !IsDigit(text[position - 1]))
+    while (position != std::string::npos && !IsAsciiDigit(text[position - 1]))
         position = text.find(marker, position + 1);
     if (position == std::string::npos)
         return std::string();
     std::size_t runStart = position - 1;
-    while (runStart > 0 && IsDigit(text[runStart - 1]))
+    while (runStart > 0 && IsAsciiDigit(text[runStart - 1]))
         --runStart;
     const std::size_t begin = runStart > 0 ? runStart - 1 : 0;
     return text.substr(begin, position - begin + 1);
@@ -180,7 +176,7 @@ std::string DigitsAfterMarker(const std::string& text, const std::string& set)
     if (last == std::string::npos)
         return std::string();
     std::size_t end = last + 1;
-    while (end < text.size() && IsDigit(text[end]))
+    while (end < text.size() && IsAsciiDigit(text[end]))
         ++end;
     return text.substr(last + 1, end - last - 1);
 }

@@ -58,7 +58,7 @@ bool Event::Reset()
 
 bool Event::Wait(int milliseconds)
 {
-    const bool forever = milliseconds == -1;
+    const bool waitsForever = milliseconds == -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
     for (;;) {
         {
@@ -76,10 +76,10 @@ bool Event::Wait(int milliseconds)
                 return true;
             }
         }
-        if (!forever && milliseconds <= 0)
+        if (!waitsForever && milliseconds <= 0)
             return false;
         try {
-            if (forever) {
+            if (waitsForever) {
                 system_.wait();
             } else {
                 const long left = Remaining(deadline);

@@ -1,5 +1,6 @@
 #include "settings/IniMemory.h"
 #include "tests/support/TraceLines.h"
+#include "tests/support/ListItems.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ using Tolvex::StringList;
 
 namespace {
 
-std::vector<std::string> items(const StringList& list)
-{
-    std::vector<std::string> out;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        out.push_back(list.At(i));
-    return out;
-}
+using TestSupport::Items;
 
 StringList listOf(const std::vector<std::string>& texts)
 {
@@ -266,7 +261,7 @@ TEST(IniValues, StringListsReadBackAsWritten)
             back.SetCurrentSection("Lists");
             StringList read = listOf({"stale"});
             EXPECT_EQ(texts.size(), back.ReadStringList("L", read, indexed)) << indexed;
-            EXPECT_EQ(texts, items(read)) << "indexed " << indexed << ", " << texts.size() << " items";
+            EXPECT_EQ(texts, Items(read)) << "indexed " << indexed << ", " << texts.size() << " items";
         }
     }
     IniMemory ini;
@@ -280,7 +275,7 @@ TEST(IniValues, StringListsReadBackAsWritten)
     EXPECT_FALSE(ini.HasKey("", "I4"));
     StringList read;
     EXPECT_EQ(2u, ini.ReadStringList("I", read, true));
-    EXPECT_EQ((std::vector<std::string>{"x", "y"}), items(read));
+    EXPECT_EQ((std::vector<std::string>{"x", "y"}), Items(read));
 
     // Indexed reading stops at the first gap; a missing plain list is empty.
     IniMemory gap("G0=a\nG2=c\n", 100000);
@@ -332,7 +327,7 @@ TEST(IniStore, AWriteUnderOtherLetterCaseReplacesTheKeyAndKeepsItsSpelling)
     ini.WriteUInt("MASK", 6);
     StringList keys;
     ini.GetKeys("main", keys);
-    EXPECT_EQ((std::vector<std::string>{"MASK", "other"}), items(keys));
+    EXPECT_EQ((std::vector<std::string>{"MASK", "other"}), Items(keys));
     EXPECT_EQ(6u, ini.ReadUInt("mask", 0));
     EXPECT_EQ("\n[Main]\nMASK=6\nother=x\n", ini.ToText());
 }
@@ -351,12 +346,12 @@ TEST(IniStore, SectionAndKeyOperations)
     StringList lines;
     lines.Add("kept");
     EXPECT_TRUE(ini.GetSectionLines(lines));
-    EXPECT_EQ((std::vector<std::string>{"kept", "a=", "b=2"}), items(lines));
+    EXPECT_EQ((std::vector<std::string>{"kept", "a=", "b=2"}), Items(lines));
     EXPECT_FALSE(ini.GetSectionLines("None", lines));
     StringList keys;
     ini.GetKeys("", keys);
     ini.GetKeys("None", keys);
-    EXPECT_EQ(std::vector<std::string>{"top"}, items(keys));
+    EXPECT_EQ(std::vector<std::string>{"top"}, Items(keys));
 
     EXPECT_TRUE(ini.RemoveKey("S", "missing")); // the section exists
     EXPECT_FALSE(ini.RemoveKey("None", "a"));

@@ -3,6 +3,7 @@
 #include "settings/SystemRegistry.h"
 #include "settings/UserRegistry.h"
 #include "tests/support/TempRegistryFolder.h"
+#include "tests/support/ListItems.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using Tolvex::UserRegistry;
 
 namespace {
 
-std::vector<std::string> items(const StringList& list)
-{
-    std::vector<std::string> out;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        out.push_back(list.At(i));
-    return out;
-}
+using TestSupport::Items;
 
 std::string rawValue(Registry& registry, const std::string& name, RegValueType* type = nullptr)
 {
@@ -62,8 +57,8 @@ TEST_F(RegistryWrapper, ConstructionOpensAndCreatesTheDefaultKey)
 TEST_F(RegistryWrapper, OpenWalksThePathPartByPart)
 {
     UserRegistry registry("Visa", "Tolvex");
-    EXPECT_EQ((std::vector<std::string>{"A", "B"}), items(Registry::SplitPath("\\A\\\\B\\")));
-    EXPECT_TRUE(items(Registry::SplitPath("\\\\")).empty());
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), Items(Registry::SplitPath("\\A\\\\B\\")));
+    EXPECT_TRUE(Items(Registry::SplitPath("\\\\")).empty());
 
     EXPECT_TRUE(registry.Open("\\A\\\\B", true));
     EXPECT_EQ(6u, registry.Depth());
@@ -82,7 +77,7 @@ TEST_F(RegistryWrapper, OpenWalksThePathPartByPart)
     EXPECT_TRUE(registry.Open("HKEY_Sub", true));
     EXPECT_EQ("HKEY_CURRENT_USER\\Software\\Tolvex\\Visa\\HKEY_Sub\\", registry.CurrentPath());
     registry.OpenDefault();
-    EXPECT_EQ((std::vector<std::string>{"A", "HKEY_Sub"}), items(registry.SubKeyNames()));
+    EXPECT_EQ((std::vector<std::string>{"A", "HKEY_Sub"}), Items(registry.SubKeyNames()));
 }
 
 TEST_F(RegistryWrapper, ValuesKeepTheirStoredForms)
@@ -161,7 +156,7 @@ TEST_F(RegistryWrapper, ValuesKeepTheirStoredForms)
     EXPECT_FALSE(registry.DeleteValue("Text"));
     EXPECT_EQ((std::vector<std::string>{"WithNul", "Empty", "List", "Int", "Bool", "I64", "U64", "Double", "Bytes",
                                         "Words", "Floats"}),
-              items(registry.ValueNames()));
+              Items(registry.ValueNames()));
     EXPECT_TRUE(registry.Flush());
 
     // What was written is in the file, in the form a person can edit.
@@ -175,7 +170,7 @@ TEST_F(RegistryWrapper, KeysAreListedAndDeleted)
     const std::string longest(kMaxKeyNameLength, 'z');
     for (const std::string& name : {std::string("COM1"), longest, std::string("asrl2")})
         ASSERT_TRUE(registry.Open(name, true) && registry.Close());
-    EXPECT_EQ((std::vector<std::string>{"asrl2", "COM1", longest}), items(registry.SubKeyNames()));
+    EXPECT_EQ((std::vector<std::string>{"asrl2", "COM1", longest}), Items(registry.SubKeyNames()));
     EXPECT_TRUE(registry.KeyExists("com1"));
     EXPECT_TRUE(registry.KeyExists("\\COM1\\"));
     EXPECT_FALSE(registry.KeyExists("COM9"));

@@ -1,6 +1,7 @@
 #include "drivers/measurement/daq/DaqText.h"
 
 #include "foundation/text/NumberConvert.h"
+#include "foundation/text/StringUtils.h"
 
 #include <charconv>
 #include <climits>
@@ -14,11 +15,9 @@ namespace Tolvex {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::size_t SkipDigits(std::string_view text, std::size_t i)
 {
-    while (i < text.size() && IsDigit(text[i]))
+    while (i < text.size() && IsAsciiDigit(text[i]))
         ++i;
     return i;
 }

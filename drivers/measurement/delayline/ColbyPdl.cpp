@@ -1,6 +1,7 @@
 #include "drivers/measurement/delayline/ColbyPdl.h"
 
 #include "foundation/text/NumberConvert.h"
+#include "foundation/text/StringUtils.h"
 
 #include <algorithm>
 #include <locale>
@@ -13,11 +14,6 @@ namespace {
 constexpr std::int32_t kTimeoutMs = 10000;
 // The completion of a query whose answer did not come.
 constexpr std::int32_t kNoAnswer = -1;
-
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 } // namespace
 

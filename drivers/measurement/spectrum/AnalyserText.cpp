@@ -24,8 +24,6 @@ struct Delimiters {
 };
 constexpr Delimiters kDelimiters;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 double PieceValue(const char* begin, const char* end)
 {
     // The fast road: a piece that std::from_chars reads whole and that
@@ -37,7 +35,7 @@ double PieceValue(const char* begin, const char* end)
     if (*first == '+')
         ++first;
     const char* digits = first != end && *first == '-' && first == begin ? first + 1 : first;
-    if (digits != end && (IsDigit(*digits) || *digits == '.')) {
+    if (digits != end && (IsAsciiDigit(*digits) || *digits == '.')) {
         double value = 0.0;
         const auto result = std::from_chars(first, end, value);
         if (result.ec == std::errc() && result.ptr == end)

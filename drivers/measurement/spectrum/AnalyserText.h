@@ -18,6 +18,9 @@ constexpr std::array<const char*, 8> kUnitNames = {"DBM", "DBMV", "DBUV", "DBUA"
 // locale: 1.5e9 is "1.5e+09", 100000 is "100000", -10 is "-10".
 std::string Number(double value);
 
+// "ON" or "OFF".
+inline const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
 // The unit name of a code; empty for a code outside the table (a negative
 // one too).
 std::string UnitName(std::int32_t code);

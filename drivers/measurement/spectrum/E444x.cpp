@@ -11,8 +11,6 @@ namespace {
 using AnalyserText::Contains;
 using AnalyserText::Number;
 
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
-
 TraceFamily E444xFamily()
 {
     TraceFamily family;
@@ -130,7 +128,7 @@ void E444x::SetSweepTime(double seconds) { Write("SWEep:TIME " + Number(seconds)
 double E444x::SweepTime() { return StringToDouble(Query("SWEep:TIME?"), 0.0); }
 void E444x::SetAmplitudeUnit(std::int32_t unit) { Write("AUNITS " + AnalyserText::UnitName(unit)); }
 std::int32_t E444x::AmplitudeUnit() { return AnalyserText::UnitCode(Query("AUNITS?")); }
-void E444x::SetContinuousSweep(bool on) { Write(std::string("INIT:CONT ") + OnOff(on)); }
+void E444x::SetContinuousSweep(bool on) { Write(std::string("INIT:CONT ") + AnalyserText::OnOff(on)); }
 
 bool E444x::ContinuousSweep()
 {
@@ -141,7 +139,7 @@ bool E444x::ContinuousSweep()
 
 void E444x::SetMarkerTracking(std::int32_t marker, bool on)
 {
-    Write(Marker(marker, ":TRCK ") + OnOff(on));
+    Write(Marker(marker, ":TRCK ") + AnalyserText::OnOff(on));
 }
 
 bool E444x::MarkerTracking(std::int32_t marker)
@@ -190,7 +188,7 @@ void E444x::StartSweep(std::int32_t trace)
     sweepEnd_.Arm("INIT:RESTart");
 }
 
-void E444x::SetFullScreen(bool on) { Write(std::string("DISP:FSCR ") + OnOff(on)); }
+void E444x::SetFullScreen(bool on) { Write(std::string("DISP:FSCR ") + AnalyserText::OnOff(on)); }
 
 std::vector<double> E444x::ReadTrace(std::int32_t trace) { return acquisition_.ReadTrace(trace); }
 
@@ -227,6 +225,6 @@ bool E440x::ExternalReference()
     return Contains(Read(), "EXT");
 }
 
-void E440x::SetFullScreen(bool on) { Write(std::string("DISP:MENU:STAT ") + OnOff(on)); }
+void E440x::SetFullScreen(bool on) { Write(std::string("DISP:MENU:STAT ") + AnalyserText::OnOff(on)); }
 
 } // namespace Tolvex

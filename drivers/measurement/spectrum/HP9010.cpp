@@ -13,8 +13,6 @@ using AnalyserText::Number;
 
 constexpr int kOperationSummaryBit = 5; // event-status summary in the status byte
 
-const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
-
 TraceFamily N9010Family()
 {
     TraceFamily family;
@@ -133,7 +131,7 @@ double HP9010::ReferenceLevel()
 
 void HP9010::SetPreampEnabled(bool on)
 {
-    Write(std::string(":SENSe:POWer:RF:GAIN:STATe ") + OnOff(on));
+    Write(std::string(":SENSe:POWer:RF:GAIN:STATe ") + AnalyserText::OnOff(on));
 }
 
 bool HP9010::PreampEnabled()
@@ -174,7 +172,7 @@ double HP9010::VideoBandwidth()
 void HP9010::SetAveraging(std::int32_t count)
 {
     MutexLock lock(InstrumentMutex());
-    Write(std::string(":SENSe:AVERage:STATe ") + OnOff(count != 0));
+    Write(std::string(":SENSe:AVERage:STATe ") + AnalyserText::OnOff(count != 0));
     Write(":SENSe:AVERage:COUNt " + std::to_string(count));
 }
 
@@ -212,7 +210,7 @@ std::int32_t HP9010::AmplitudeUnit()
 
 void HP9010::SetContinuousSweep(bool on)
 {
-    Write(std::string(":INITiate:CONTinuous ") + OnOff(on));
+    Write(std::string(":INITiate:CONTinuous ") + AnalyserText::OnOff(on));
 }
 
 bool HP9010::ContinuousSweep()

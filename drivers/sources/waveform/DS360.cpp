@@ -1,5 +1,6 @@
 #include "drivers/sources/waveform/DS360.h"
 
+#include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
 
 #include <locale>
@@ -9,21 +10,6 @@
 namespace Tolvex {
 
 namespace {
-
-// The stream's default notation: 6 significant digits for amplitudes and
-// offsets; frequencies take 15 (all a double holds), since six would set
-// 1234567.891 Hz as 1.23457e+06, 2.1 Hz off.
-constexpr int kDigits = 6;
-constexpr int kFrequencyDigits = 15;
-
-std::string Number(double value, int digits = kDigits)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(digits);
-    text << value;
-    return text.str();
-}
 
 // The unit's mnemonic, by ArbAmplitudeUnit; null for a unit without one.
 const char* UnitSuffix(std::int32_t unit)
@@ -63,7 +49,7 @@ std::int32_t DS360::Channel()
 
 void DS360::SetFrequency(double hertz)
 {
-    Write("FREQ " + Number(hertz, kFrequencyDigits));
+    Write("FREQ " + ArbText::Number(hertz, ArbText::kFrequencyDigits));
 }
 
 double DS360::Frequency()
@@ -85,7 +71,7 @@ void DS360::SetAmplitude(double value)
     const char* suffix = UnitSuffix(unit_);
     if (suffix == nullptr)
         return;
-    Write("AMPL " + Number(value) + " " + suffix);
+    Write("AMPL " + ArbText::Number(value) + " " + suffix);
 }
 
 double DS360::Amplitude()
@@ -133,7 +119,7 @@ std::uint32_t DS360::Waveform()
 
 void DS360::SetOffset(double volts)
 {
-    Write("OFFS " + Number(volts));
+    Write("OFFS " + ArbText::Number(volts));
 }
 
 double DS360::Offset()

@@ -1,5 +1,6 @@
 #include "drivers/sources/waveform/Hp33120.h"
 
+#include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
 #include "foundation/text/StringUtils.h"
 
@@ -20,11 +21,6 @@ std::string WithNumber(const std::string& command, double value)
     text.imbue(std::locale::classic());
     text << command << std::setprecision(8) << value;
     return text.str();
-}
-
-const char* OnOff(bool on)
-{
-    return on ? "ON" : "OFF";
 }
 
 // The shapes the instrument has, in the order an answer is searched: the
@@ -184,7 +180,7 @@ bool Hp33120::ExternalReference()
 
 void Hp33120::SetSyncOutputEnabled(bool on)
 {
-    Write(std::string("OUTP:SYNC ") + OnOff(on));
+    Write(std::string("OUTP:SYNC ") + ArbText::OnOff(on));
 }
 
 bool Hp33120::SyncOutputEnabled()
@@ -194,7 +190,7 @@ bool Hp33120::SyncOutputEnabled()
 
 void Hp33120::SetBurstEnabled(bool on)
 {
-    Write(std::string("BM:STAT ") + OnOff(on));
+    Write(std::string("BM:STAT ") + ArbText::OnOff(on));
 }
 
 bool Hp33120::BurstEnabled()
@@ -215,7 +211,7 @@ Hp33220::~Hp33220() = default;
 
 void Hp33220::SetOutputEnabled(bool on)
 {
-    Write(std::string("OUTP ") + OnOff(on));
+    Write(std::string("OUTP ") + ArbText::OnOff(on));
 }
 
 bool Hp33220::OutputEnabled()

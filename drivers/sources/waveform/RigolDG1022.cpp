@@ -1,5 +1,6 @@
 #include "drivers/sources/waveform/RigolDG1022.h"
 
+#include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
 #include "foundation/text/StringUtils.h"
 
@@ -12,31 +13,16 @@ namespace Tolvex {
 
 namespace {
 
-// The stream's default notation: 6 significant digits for levels, offsets
-// and phases; frequencies take 15 (all a double holds), since six would set
-// 1234567.891 Hz as 1.23457e+06, 2.1 Hz off.
-constexpr int kDigits = 6;
-constexpr int kFrequencyDigits = 15;
-
-std::string Number(double value, int digits = kDigits)
-{
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text.precision(digits);
-    text << value;
-    return text.str();
-}
-
 // The command word of each waveform index; none where the instrument has
 // no such function (triangle, the user waveform).
 const char* const kFunctions[] = {"SIN", "SQU", nullptr, "RAMP", "PULS", "NOIS", "DC"};
 
-struct Shape {
+struct ShapeWord {
     const char* text;
     std::uint32_t index;
 };
 // What Waveform looks for, in order; "SIN" first, "DC" last.
-const Shape kShapes[] = {
+const ShapeWord kShapeWords[] = {
     {"SIN", Sine}, {"SQU", Square}, {"TRI", Triangle}, {"RAMP", Ramp}, {"NOIS", Noise}, {"DC", Dc},
 };
 
@@ -76,7 +62,7 @@ std::int32_t RigolDG1022::Channel()
 
 void RigolDG1022::SetFrequency(double hertz)
 {
-    Write(Header("FREQ") + " " + Number(hertz, kFrequencyDigits));
+    Write(Header("FREQ") + " " + ArbText::Number(hertz, ArbText::kFrequencyDigits));
 }
 
 double RigolDG1022::Frequency()
@@ -87,7 +73,7 @@ double RigolDG1022::Frequency()
 void RigolDG1022::SetDutyCycle(double percent)
 {
     const double clamped = percent > 100.0 ? 100.0 : std::max(percent, 1.0);
-    Write(Header("PULS:DCYC") + " " + Number(clamped));
+    Write(Header("PULS:DCYC") + " " + ArbText::Number(clamped));
 }
 
 double RigolDG1022::DutyCycle()
@@ -97,7 +83,7 @@ double RigolDG1022::DutyCycle()
 
 void RigolDG1022::SetAmplitude(double value)
 {
-    Write(Header("VOLT") + " " + Number(value));
+    Write(Header("VOLT") + " " + ArbText::Number(value));
 }
 
 double RigolDG1022::Amplitude()
@@ -142,7 +128,7 @@ void RigolDG1022::SetWaveform(std::uint32_t index)
 std::uint32_t RigolDG1022::Waveform()
 {
     const std::string answer = Query(Header("FUNC") + "?");
-    for (const Shape& shape : kShapes) {
+    for (const ShapeWord& shape : kShapeWords) {
         if (Contains(answer, shape.text))
             return shape.index;
     }
@@ -151,7 +137,7 @@ std::uint32_t RigolDG1022::Waveform()
 
 void RigolDG1022::SetOffset(double volts)
 {
-    Write(Header("VOLT:OFFS") + " " + Number(volts));
+    Write(Header("VOLT:OFFS") + " " + ArbText::Number(volts));
 }
 
 double RigolDG1022::Offset()
@@ -170,7 +156,7 @@ double RigolDG1022::PulseWidth()
 
 void RigolDG1022::SetPhase(double degrees)
 {
-    Write(Header("VOLT:PHAS") + " " + Number(degrees));
+    Write(Header("VOLT:PHAS") + " " + ArbText::Number(degrees));
 }
 
 double RigolDG1022::Phase()

@@ -1,5 +1,6 @@
 #include "drivers/sources/waveform/Sdg5000.h"
 
+#include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
 #include "foundation/text/StringList.h"
 #include "foundation/text/StringUtils.h"
@@ -48,21 +49,16 @@ constexpr WaveName kWaveReadings[] = {
 
 // A probe or a scope input on an open output: what the instrument assumes
 // for a high-impedance load.
-constexpr double kHighImpedanceOhms = 1000000.0;
-constexpr double kFiftyOhms = 50.0;
+constexpr double kHighZLoadOhms = 1000000.0;
+constexpr double kFiftyOhmLoad = 50.0;
 
 // 8 significant digits, default notation, whatever the process locale.
-std::string Number(double value)
+std::string EightDigits(double value)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << std::setprecision(8) << value;
     return text.str();
-}
-
-const char* OnOff(bool on)
-{
-    return on ? "ON" : "OFF";
 }
 
 StringList Fields(const std::string& answer)
@@ -74,7 +70,7 @@ StringList Fields(const std::string& answer)
 
 // A state word: "ON" in any letter case, or the SCPI boolean 1 (alone or
 // behind the command header, "C1:OUTP 1").
-bool IsOn(const std::string& field)
+bool FieldIsOn(const std::string& field)
 {
     const std::size_t blank = field.rfind(' ');
     const std::string word = blank == std::string::npos ? field : field.substr(blank + 1);
@@ -94,7 +90,7 @@ std::string Sdg5000::Prefix() const
 
 void Sdg5000::SetParameter(Parameter parameter, double value)
 {
-    Write(Prefix() + ":BSWV" + kParameters[static_cast<int>(parameter)].written + Number(value));
+    Write(Prefix() + ":BSWV" + kParameters[static_cast<int>(parameter)].written + EightDigits(value));
 }
 
 double Sdg5000::ParameterValue(Parameter parameter)
@@ -120,19 +116,19 @@ std::string Sdg5000::QueryField(const std::string& query, unsigned index)
 
 bool Sdg5000::QueryState(const std::string& query)
 {
-    return IsOn(QueryField(query, 0));
+    return FieldIsOn(QueryField(query, 0));
 }
 
 double Sdg5000::DbmLoad()
 {
     const std::string load = QueryParameter(Prefix() + ":OUTP?", "LOAD", "");
     if (load.find("HZ") != std::string::npos)
-        return kHighImpedanceOhms;
+        return kHighZLoadOhms;
     // The instrument names the load in ohms (50, or a user load on some
     // models). Without a readable load the smaller resistance is taken: it
     // gives the smaller voltage for a dBm level.
     const double ohms = StringToDouble(load, 0.0);
-    return std::isfinite(ohms) && ohms > 0.0 ? ohms : kFiftyOhms;
+    return std::isfinite(ohms) && ohms > 0.0 ? ohms : kFiftyOhmLoad;
 }
 
 // ---- The interface -------------------------------------------------------------
@@ -195,7 +191,7 @@ void Sdg5000::SetAmplitude(double value)
         return;
     // The load and the level belong together: no other command between them.
     MutexLock lock(InstrumentMutex());
-    const double load = unit == ArbAmplitudeUnit::Dbm ? DbmLoad() : kHighImpedanceOhms;
+    const double load = unit == ArbAmplitudeUnit::Dbm ? DbmLoad() : kHighZLoadOhms;
     SetParameter(Parameter::Amplitude, AmplitudeValue(value, unit, load).Vpp());
 }
 
@@ -206,7 +202,7 @@ double Sdg5000::Amplitude()
         return 0.0;
     MutexLock lock(InstrumentMutex());
     const double vpp = ParameterValue(Parameter::Amplitude);
-    const double load = unit == ArbAmplitudeUnit::Dbm ? DbmLoad() : kHighImpedanceOhms;
+    const double load = unit == ArbAmplitudeUnit::Dbm ? DbmLoad() : kHighZLoadOhms;
     const AmplitudeValue amplitude(vpp, ArbAmplitudeUnit::Vpp, load);
     switch (unit) {
     case ArbAmplitudeUnit::Vrms:
@@ -230,7 +226,7 @@ std::int32_t Sdg5000::AmplitudeUnit()
 
 void Sdg5000::SetOutputEnabled(bool on)
 {
-    Write(Prefix() + ":OUTP " + OnOff(on));
+    Write(Prefix() + ":OUTP " + ArbText::OnOff(on));
 }
 
 bool Sdg5000::OutputEnabled()
@@ -418,7 +414,7 @@ bool Sdg5000::PolarityInverted()
 
 void Sdg5000::SetSyncOutputEnabled(bool on)
 {
-    Write(Prefix() + ":SYNC " + OnOff(on));
+    Write(Prefix() + ":SYNC " + ArbText::OnOff(on));
 }
 
 bool Sdg5000::SyncOutputEnabled()

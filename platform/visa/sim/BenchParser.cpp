@@ -3,6 +3,7 @@
 #include "platform/visa/JsonText.h"
 #include "platform/visa/sim/AttributeTable.h"
 #include "platform/visa/sim/ResourceName.h"
+#include "platform/visa/sim/SimText.h"
 #include "platform/visa/sim/VisaNames.h"
 #include "platform/visa/visa.h"
 
@@ -35,13 +36,6 @@ struct BenchError {
 [[noreturn]] void Fail(const std::string& place, const std::string& reason)
 {
     throw BenchError{place, reason};
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string Quoted(const std::string& key)
@@ -174,7 +168,7 @@ private:
             if (!added.second) {
                 const std::string& first = added.first->second;
                 Fail(p + ".descriptor", "descriptor \"" + r.descriptor + "\" listed twice" +
-                                            (Upper(first) == Upper(r.descriptor) ? "" : " (as \"" + first + "\")"));
+                                            (UpperCase(first) == UpperCase(r.descriptor) ? "" : " (as \"" + first + "\")"));
             }
         }
         return out;

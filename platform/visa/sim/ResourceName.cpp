@@ -1,5 +1,6 @@
 #include "platform/visa/sim/ResourceName.h"
 
+#include "platform/visa/sim/SimText.h"
 #include "platform/visa/visa.h"
 
 #include <cctype>
@@ -10,16 +11,9 @@ namespace Visa {
 
 namespace {
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool SameWord(const std::string& text, const char* word)
 {
-    return Upper(text) == word;
+    return UpperCase(text) == word;
 }
 
 // Splits at "::", except inside brackets, where an IPv6 address keeps its colons.
@@ -84,7 +78,7 @@ bool UsbId(const std::string& text, int& value)
 // "CHASSIS12" with prefix "CHASSIS" gives 12.
 bool Prefixed(const std::string& text, const std::string& prefix, int& value)
 {
-    return text.size() > prefix.size() && Upper(text.substr(0, prefix.size())) == prefix &&
+    return text.size() > prefix.size() && UpperCase(text.substr(0, prefix.size())) == prefix &&
            Decimal(text.substr(prefix.size()), 65535, value);
 }
 
@@ -154,7 +148,7 @@ private:
             {"GPIB-VXI", VI_INTF_GPIB_VXI}, {"GPIB", VI_INTF_GPIB}, {"VXI", VI_INTF_VXI}, {"ASRL", VI_INTF_ASRL},
             {"TCPIP", VI_INTF_TCPIP},       {"USB", VI_INTF_USB},   {"PXI", VI_INTF_PXI},
         };
-        const std::string upper = Upper(word);
+        const std::string upper = UpperCase(word);
         for (const auto& t : types) {
             const std::string type = t.first;
             if (upper.compare(0, type.size(), type) != 0)
@@ -332,14 +326,14 @@ std::string ResourceName::Key() const
             add(std::to_string(logicalAddress));
         break;
     case VI_INTF_TCPIP:
-        add(Upper(host));
-        add(resourceClass == "SOCKET" ? std::to_string(port) : Upper(deviceName));
+        add(UpperCase(host));
+        add(resourceClass == "SOCKET" ? std::to_string(port) : UpperCase(deviceName));
         break;
     case VI_INTF_USB: {
         char ids[32];
         std::snprintf(ids, sizeof ids, "0x%04X::0x%04X", manufacturerId, modelCode);
         add(ids);
-        add(Upper(serialNumber));
+        add(UpperCase(serialNumber));
         if (usbInterface >= 0)
             add(std::to_string(usbInterface));
         break;

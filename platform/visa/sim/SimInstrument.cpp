@@ -1,5 +1,7 @@
 #include "platform/visa/sim/SimInstrument.h"
 
+#include "platform/visa/sim/SimText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -9,13 +11,6 @@ namespace {
 
 constexpr size_t kReceivedLimit = 4u * 1024u * 1024u;
 constexpr size_t kErrorQueueLength = 20;
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s)
 {
@@ -28,7 +23,7 @@ std::string Trim(const std::string& s)
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && Upper(a) == Upper(b);
+    return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
 // Exact text first; a command typed in another letter case still finds its entry.
@@ -207,7 +202,7 @@ bool SimInstrument::Scripted(const std::string& line, std::vector<Reply>& replie
 bool SimInstrument::Common(const std::string& unit, std::string& text, bool& answered)
 {
     const size_t space = unit.find_first_of(" \t");
-    const std::string header = Upper(unit.substr(0, space));
+    const std::string header = UpperCase(unit.substr(0, space));
     const std::string args = space == std::string::npos ? std::string() : Trim(unit.substr(space));
     answered = false;
     if (header == "*IDN?" && def_.identity) {

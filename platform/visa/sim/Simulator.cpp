@@ -4,6 +4,7 @@
 #include "platform/visa/sim/BenchParser.h"
 #include "platform/visa/sim/FindExpression.h"
 #include "platform/visa/sim/ResourceName.h"
+#include "platform/visa/sim/SimText.h"
 #include "platform/visa/sim/VisaNames.h"
 
 #include <algorithm>
@@ -29,13 +30,6 @@ constexpr uint32_t kDefaultTimeoutMs = 2000;
 thread_local int t_inExceptionHandler = 0;
 
 uint32_t ThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Hex(uint64_t v)
 {
@@ -88,7 +82,7 @@ void ReportAttributeExpressionOnce()
 std::string InstanceName(const std::string& descriptor, const ResourceName& name, bool named)
 {
     if (!named)
-        return Upper(descriptor.substr(0, descriptor.find("::")));
+        return UpperCase(descriptor.substr(0, descriptor.find("::")));
     const std::string key = name.Key();
     return key.substr(0, key.find("::"));
 }
@@ -252,13 +246,13 @@ ViStatus Simulator::Lookup(const std::string& name, std::shared_ptr<Resource>& r
     std::string error;
     const bool wellFormed = ParseResourceName(rest, parsed, error);
     const ViStatus missing = wellFormed ? VI_ERROR_RSRC_NFOUND : VI_ERROR_INV_RSRC_NAME;
-    const auto h = hostIndex_.find(Upper(host));
+    const auto h = hostIndex_.find(UpperCase(host));
     if (h == hostIndex_.end())
         return missing;
     const std::string bench = std::to_string(h->second) + "/";
     auto it = wellFormed ? byName_.find(bench + parsed.Key()) : byName_.end();
     if (it == byName_.end())
-        it = byName_.find(bench + "?" + Upper(rest));
+        it = byName_.find(bench + "?" + UpperCase(rest));
     if (it == byName_.end())
         return missing;
     resource = it->second;
@@ -576,7 +570,7 @@ ViStatus Simulator::FindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi,
             st = e.IsUnsupported() ? VI_ERROR_NSUP_OPER : VI_ERROR_INV_EXPR;
             result = e.Error();
         } else {
-            const auto h = hostIndex_.find(Upper(e.Host()));
+            const auto h = hostIndex_.find(UpperCase(e.Host()));
             if (h != hostIndex_.end())
                 descriptors = findOrder_[h->second];
             hook = findHook_;
@@ -1178,7 +1172,7 @@ void Simulator::Load(const BenchDefinition& bench)
     std::unordered_map<std::string, std::shared_ptr<Resource>> byName;
     auto add = [&](const std::string& hostName, const std::vector<ResourceDefinition>& defs) {
         const size_t index = findOrder.size();
-        hostIndex.emplace(Upper(hostName), index); // a host listed twice: the first wins
+        hostIndex.emplace(UpperCase(hostName), index); // a host listed twice: the first wins
         const std::string bench = std::to_string(index) + "/";
         auto descriptors = std::make_shared<std::vector<std::string>>();
         for (const auto& d : defs) {
@@ -1194,7 +1188,7 @@ void Simulator::Load(const BenchDefinition& bench)
             if (d.instrument)
                 r->instrument = std::make_shared<SimInstrument>(*d.instrument);
             // A descriptor listed twice: the first keeps the name.
-            byName.emplace(bench + (r->named ? r->name.Key() : "?" + Upper(d.descriptor)), r);
+            byName.emplace(bench + (r->named ? r->name.Key() : "?" + UpperCase(d.descriptor)), r);
             if (r->named && r->name.interfaceType == VI_INTF_USB) {
                 // A USB name without an interface number means the device's
                 // lowest-numbered interface.

@@ -8,6 +8,7 @@
 #include "tests/drivers/measurement/MeasurementInstruments.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/Wait.h"
+#include "tests/support/FloatValues.h"
 
 #include <QCoreApplication>
 
@@ -35,7 +36,7 @@ using Tolvex::Hp3446x;
 using Tolvex::Hp53131;
 using Tolvex::ServiceRequestMeasurement;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using TestSupport::kNaN;
 
 // How each driver starts a measurement, and the query that fetches it.
 template <class Driver>

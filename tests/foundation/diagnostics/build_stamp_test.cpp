@@ -1,8 +1,9 @@
 #include "foundation/diagnostics/BuildStamp.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 TEST(BuildStampTest, OneInstanceWithAFixedStamp)
 {
@@ -15,8 +16,7 @@ TEST(BuildStampTest, OneInstanceWithAFixedStamp)
 TEST(BuildStampTest, StampIsDateBlankTime)
 {
     // The compiler pads a one-digit day with a blank: "Apr  4 2023".
-    static const std::regex form(
-        R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9])");
     const std::string stamp = Tolvex::GetQuarnel()->BuildStamp();
-    EXPECT_TRUE(std::regex_match(stamp, form)) << '"' << stamp << '"';
+    EXPECT_THAT(stamp, ::testing::MatchesRegex(
+        R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9])"));
 }

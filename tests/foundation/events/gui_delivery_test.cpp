@@ -29,7 +29,7 @@ using Tolvex::ProcessStatusEvent;
 using TestSupport::PumpUntil;
 
 // Callback target: records what reached it and on which thread.
-class Listener {
+class GuiListener {
 public:
     void OnStatus(ProcessStatusEvent& event)
     {
@@ -102,9 +102,9 @@ TEST(GuiDelivery, GuiThreadIsTheThreadThatRanMain)
 
 TEST(GuiDelivery, ThunkedEventsFromAWorkerArriveInOrderOnTheGuiThread)
 {
-    Listener listener;
+    GuiListener listener;
     Sylvarn::ThunkedEventHandler<ProcessStatusEvent> handler;
-    handler.Connect(&listener, &Listener::OnStatus);
+    handler.Connect(&listener, &GuiListener::OnStatus);
     EXPECT_EQ(handler.Mode(), 1);
 
     RaiseFromWorker(handler, {"one", "two", "three"});
@@ -115,9 +115,9 @@ TEST(GuiDelivery, ThunkedEventsFromAWorkerArriveInOrderOnTheGuiThread)
 
 TEST(GuiDelivery, RaiseOnTheGuiThreadDeliversEarlierWorkerEventsFirst)
 {
-    Listener listener;
+    GuiListener listener;
     Sylvarn::ThunkedEventHandler<ProcessStatusEvent> handler;
-    handler.Connect(&listener, &Listener::OnStatus);
+    handler.Connect(&listener, &GuiListener::OnStatus);
 
     RaiseFromWorker(handler, {"worker 1", "worker 2"});
     EXPECT_TRUE(listener.Texts().empty()); // the loop has not run yet
@@ -132,10 +132,10 @@ TEST(GuiDelivery, RaiseOnTheGuiThreadDeliversEarlierWorkerEventsFirst)
 
 TEST(GuiDelivery, ReceiveForAnotherDispatcherDoesNothing)
 {
-    Listener listener;
+    GuiListener listener;
     Sylvarn::ThunkedEventHandler<ProcessStatusEvent> handler;
     Sylvarn::ThunkedEventHandler<ProcessStatusEvent> other;
-    handler.Connect(&listener, &Listener::OnStatus);
+    handler.Connect(&listener, &GuiListener::OnStatus);
     auto& dispatcher = dynamic_cast<Tolvex::EventThunker*>(handler.Queue())->GetThunker().GetDispatcher();
     auto& otherDispatcher = dynamic_cast<Tolvex::EventThunker*>(other.Queue())->GetThunker().GetDispatcher();
     ASSERT_NE(dispatcher.Id(), otherDispatcher.Id());
@@ -149,9 +149,9 @@ TEST(GuiDelivery, ReceiveForAnotherDispatcherDoesNothing)
 
 TEST(GuiDelivery, DestroyingAQueueDiscardsItsUndeliveredEvents)
 {
-    Listener listener;
+    GuiListener listener;
     auto handler = std::make_unique<Sylvarn::ThunkedEventHandler<ProcessStatusEvent>>();
-    handler->Connect(&listener, &Listener::OnStatus);
+    handler->Connect(&listener, &GuiListener::OnStatus);
     RaiseFromWorker(*handler, {"lost 1", "lost 2"});
     handler.reset();
     PumpPostedEvents();
@@ -160,9 +160,9 @@ TEST(GuiDelivery, DestroyingAQueueDiscardsItsUndeliveredEvents)
 
 TEST(GuiDelivery, CopiedThunkedHandlerHasItsOwnQueue)
 {
-    Listener listener;
+    GuiListener listener;
     auto source = std::make_unique<Sylvarn::ThunkedEventHandler<ProcessStatusEvent>>();
-    source->Connect(&listener, &Listener::OnStatus);
+    source->Connect(&listener, &GuiListener::OnStatus);
     Sylvarn::ThunkedEventHandler<ProcessStatusEvent> copy(*source);
     EXPECT_NE(copy.Queue(), source->Queue());
     EXPECT_NE(dynamic_cast<Tolvex::EventThunker*>(copy.Queue()), nullptr);
@@ -182,9 +182,9 @@ TEST(GuiDelivery, SetModeCreatesTheQueueOfThatKind)
     EXPECT_EQ(Sylvarn::CreateEventQueue(0), nullptr);
     EXPECT_EQ(Sylvarn::CreateEventQueue(3), nullptr);
 
-    Listener listener;
+    GuiListener listener;
     Sylvarn::EventHandler<ProcessStatusEvent> handler;
-    handler.Connect(&listener, &Listener::OnStatus);
+    handler.Connect(&listener, &GuiListener::OnStatus);
     handler.SetMode(1);
     RaiseFromWorker(handler, {"switched"});
     ASSERT_TRUE(PumpUntil([&] { return listener.Texts().size() == 1; }));
@@ -195,9 +195,9 @@ TEST(GuiDelivery, SetModeCreatesTheQueueOfThatKind)
 // returns, that the callback for that value has already run.
 TEST(GuiDelivery, SynchronizedRaisesFromSeveralWorkersEachWaitForTheirOwnEvent)
 {
-    Listener listener;
+    GuiListener listener;
     Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent> handler;
-    handler.Connect(&listener, &Listener::OnCompletion);
+    handler.Connect(&listener, &GuiListener::OnCompletion);
 
     // A raise on the GUI thread is delivered inside the raise and leaves no
     // signal behind for the workers.
@@ -236,9 +236,9 @@ TEST(GuiDelivery, SynchronizedRaisesFromSeveralWorkersEachWaitForTheirOwnEvent)
 
 TEST(GuiDelivery, AbortEndsAWaitingRaiseWithAnExceptionAndTheQueueStaysUsable)
 {
-    Listener listener;
+    GuiListener listener;
     Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent> handler;
-    handler.Connect(&listener, &Listener::OnCompletion);
+    handler.Connect(&listener, &GuiListener::OnCompletion);
     auto& synchronizer = dynamic_cast<Tolvex::EventSynchronizer*>(handler.Queue())->GetSynchronizer();
     EXPECT_TRUE(synchronizer.IsIdle());
 
@@ -276,9 +276,9 @@ TEST(GuiDelivery, AbortEndsAWaitingRaiseWithAnExceptionAndTheQueueStaysUsable)
 TEST(GuiDelivery, DestroyingASynchronizerReleasesAWaitingRaiser)
 {
     auto queue = std::make_unique<Tolvex::EventSynchronizer>();
-    Listener listener;
+    GuiListener listener;
     Sylvarn::StdEventHandler<ProcessCompletionEvent> target;
-    target.Connect(&listener, &Listener::OnCompletion);
+    target.Connect(&listener, &GuiListener::OnCompletion);
     std::atomic<int> result{-1};
     std::thread worker([&] {
         auto pending = new Sylvarn::PendingEvent;

@@ -1,5 +1,6 @@
 // Number parsing and formatting.
 #include "foundation/text/NumberConvert.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST_P(NumberConvertEngineeringTest, Writes)
         << c.value << " digits " << c.digits << (c.exponentMode ? " exponent" : " prefix");
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using TestSupport::kNaN;
 const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,7 @@ namespace {
 
 using Visa::SimBench;
 
-const std::string kDmm = "USB0::0x0957::0x1A07::MY53000001::INSTR";
+const std::string kEventsDmm = "USB0::0x0957::0x1A07::MY53000001::INSTR";
 const std::string kVxi = "GPIB-VXI0::128::INSTR";
 
 uint32_t ThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -123,7 +123,7 @@ protected:
 TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
 {
     Recorder r;
-    const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
+    const ViSession vi = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
     // Operation complete -> ESB -> request for service.
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*ESE 1;*SRE 32\n"));
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*OPC\n"));
@@ -135,7 +135,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     ASSERT_EQ(VI_SUCCESS, viReadSTB(vi, &stb));
     EXPECT_EQ(0x20, stb); // the handler's poll cleared the request
 
-    ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
+    ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 2; }));
     EXPECT_EQ(0x60, r.stb.load());
 }
@@ -150,7 +150,7 @@ TEST_F(VisaEvents, TriggerEventsCarryTheTriggerIdOnModularResourcesOnly)
     EXPECT_EQ(vi, r.session.load());
     EXPECT_NE(ThreadId(), r.thread.load());
 
-    const ViSession usb = OpenSession(rm_, kDmm);
+    const ViSession usb = OpenSession(rm_, kEventsDmm);
     EXPECT_EQ(VI_ERROR_INV_EVENT, viInstallHandler(usb, VI_EVENT_TRIG, OnTrigger, &r));
     EXPECT_EQ(VI_ERROR_INV_EVENT, viEnableEvent(usb, VI_EVENT_TRIG, VI_HNDLR, VI_NULL));
     EXPECT_EQ(VI_ERROR_HNDLR_NINSTALLED, viEnableEvent(usb, VI_EVENT_SERVICE_REQ, VI_HNDLR, VI_NULL));
@@ -166,7 +166,7 @@ TEST_F(VisaEvents, TriggerEventsCarryTheTriggerIdOnModularResourcesOnly)
 TEST_F(VisaEvents, ExceptionHandlerRunsOnTheFailingThreadBeforeTheCallReturns)
 {
     Recorder r;
-    const ViSession vi = Listen(kDmm, VI_EVENT_EXCEPTION, OnException, r);
+    const ViSession vi = Listen(kEventsDmm, VI_EVENT_EXCEPTION, OnException, r);
     std::string got;
     EXPECT_EQ(VI_ERROR_TMO, ReadOnce(vi, got));
     // Already there, no waiting: the handler ran before viRead returned.
@@ -193,9 +193,9 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
     enum class Stop { Disable, Uninstall, Close };
     for (Stop stop : {Stop::Disable, Stop::Uninstall, Stop::Close}) {
         Recorder r, barrier;
-        const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
+        const ViSession vi = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
         r.release = false;
-        ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
+        ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
         std::atomic<bool> doneWhenReturned{false};
         std::thread stopper([&] {
@@ -213,8 +213,8 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
 
         // A later request reaches a second session but not the stopped one; the
         // layer delivers in order, so once the second has run the first had its turn.
-        const ViSession other = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, barrier);
-        ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
+        const ViSession other = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, barrier);
+        ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return barrier.calls == 1; }));
         EXPECT_EQ(1, r.calls.load());
         viClose(other);
@@ -228,8 +228,8 @@ TEST_F(VisaEvents, AHandlerMayCloseOrUninstallItsOwnSession)
         Recorder r;
         r.closeSelf = close;
         r.uninstallSelf = !close;
-        const ViSession vi = Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
-        ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
+        const ViSession vi = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
+        ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.done.load(); }));
         EXPECT_EQ(VI_SUCCESS, r.status.load());
         if (close) {
@@ -244,9 +244,9 @@ TEST_F(VisaEvents, AHandlerMayCloseOrUninstallItsOwnSession)
 TEST_F(VisaEvents, ClosingTheResourceManagerWaitsForRunningHandlers)
 {
     Recorder r;
-    Listen(kDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
+    Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, r);
     r.release = false;
-    ASSERT_TRUE(SimBench::RaiseServiceRequest(kDmm));
+    ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.entered.load(); }));
     std::atomic<bool> doneWhenReturned{false};
     std::thread closer([&] {

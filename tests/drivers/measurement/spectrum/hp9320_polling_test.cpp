@@ -26,7 +26,7 @@ using Tolvex::TraceCompletionEvent;
 constexpr std::uint8_t kSwept = 0x20; // operation complete, in bit 5
 constexpr std::uint8_t kBusy = 0x00;
 
-struct TraceReceiver {
+struct PolledTraceReceiver {
     void OnTrace(TraceCompletionEvent& event)
     {
         traces.push_back(event.values);
@@ -42,7 +42,7 @@ protected:
     {
         DriverFixture::SetUp();
         Visa::SimBench::SetNoAnswer(Descriptor(), ":INIT:IMM");
-        driver().TraceCompletionHandler.Connect(&receiver_, &TraceReceiver::OnTrace);
+        driver().TraceCompletionHandler.Connect(&receiver_, &PolledTraceReceiver::OnTrace);
     }
 
     std::size_t Polls() const { return Visa::SimBench::Journal("viReadSTB").size(); }
@@ -69,7 +69,7 @@ protected:
         return std::count(lines.begin(), lines.end(), line);
     }
 
-    TraceReceiver receiver_;
+    PolledTraceReceiver receiver_;
 };
 
 TEST_F(HP9320Polling, ThreeSegmentsCompleteThroughTheTimer)
@@ -162,8 +162,8 @@ TEST_F(HP9320Polling, DestroyedWhilePollingItStopsItsTimerBeforeItsSessionCloses
     analyser->SetResources({TestSupport::RecordOf(instrument())});
     analyser->Open();
     ASSERT_TRUE(analyser->IsOpen());
-    TraceReceiver receiver;
-    analyser->TraceCompletionHandler.Connect(&receiver, &TraceReceiver::OnTrace);
+    PolledTraceReceiver receiver;
+    analyser->TraceCompletionHandler.Connect(&receiver, &PolledTraceReceiver::OnTrace);
     Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
     ScriptPolls({kBusy}, true);
     analyser->AcquireTrace(0, 2);

@@ -73,7 +73,7 @@ Family FamilyOf<E440x>()
     return FamilyOf<E444x>();
 }
 
-struct TraceReceiver {
+struct SegmentTraceReceiver {
     void OnTrace(TraceCompletionEvent& event)
     {
         traces.push_back(event.values);
@@ -152,7 +152,7 @@ protected:
         return lines;
     }
 
-    void Bind() { this->driver().TraceCompletionHandler.Connect(&receiver_, &TraceReceiver::OnTrace); }
+    void Bind() { this->driver().TraceCompletionHandler.Connect(&receiver_, &SegmentTraceReceiver::OnTrace); }
 
     bool PumpUntilTraces(std::size_t count)
     {
@@ -160,7 +160,7 @@ protected:
     }
 
     Family family_;
-    TraceReceiver receiver_;
+    SegmentTraceReceiver receiver_;
 };
 
 using SrqAnalysers = ::testing::Types<HP9010, HP8560, E444x, E440x>;

@@ -3,6 +3,7 @@
 #include "drivers/sources/rf/HpESG1000A.h"
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 using Tolvex::HpESG1000A;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using TestSupport::kNaN;
 
 class HpESG1000ATest : public TestSupport::DriverFixture<HpESG1000A> {};
 

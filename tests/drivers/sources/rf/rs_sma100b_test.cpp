@@ -5,6 +5,7 @@
 #include "drivers/sources/rf/RsSma100B.h"
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ using TestSupport::Reading;
 using Tolvex::RsSma100B;
 using Answer = Visa::Answer;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInfinity = std::numeric_limits<double>::infinity();
+using TestSupport::kNaN;
+using TestSupport::kInfinity;
 
 class RsSma100BTest : public TestSupport::DriverFixture<RsSma100B> {};
 

@@ -5,6 +5,7 @@
 #include "drivers/sources/rf/RsSml_LF.h"
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace {
 using TestSupport::Reading;
 using Tolvex::RsSml_LF;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kMinusInfinity = -std::numeric_limits<double>::infinity();
+using TestSupport::kNaN;
+using TestSupport::kMinusInfinity;
 
 template <class Driver>
 class RsSml_LFTest : public TestSupport::DriverFixture<Driver> {};
@@ -24,7 +25,7 @@ class RsSml_LFTest : public TestSupport::DriverFixture<Driver> {};
 using LfDrivers = ::testing::Types<Tolvex::RsSml_LF, Tolvex::RsSma100B_LF>;
 TYPED_TEST_SUITE(RsSml_LFTest, LfDrivers);
 
-auto Frequency(double hertz)
+auto LfFrequency(double hertz)
 {
     return [hertz](RsSml_LF& d) { d.SetFrequency(hertz); };
 }
@@ -54,13 +55,13 @@ constexpr bool k50Ohm = false;
 TYPED_TEST(RsSml_LFTest, Setters)
 {
     this->RunSetters({
-        {"frequency 1.5 kHz", Frequency(1500), {":SOUR2:FREQ:CW 1.50000000 kHz"}},
-        {"frequency above the range", Frequency(5e6), {":SOUR2:FREQ:CW 1.000000000 MHz"}},
+        {"frequency 1.5 kHz", LfFrequency(1500), {":SOUR2:FREQ:CW 1.50000000 kHz"}},
+        {"frequency above the range", LfFrequency(5e6), {":SOUR2:FREQ:CW 1.000000000 MHz"}},
         // The lower end is below a hertz: plain hertz, as "mHz" would be megahertz.
-        {"frequency below the range", Frequency(0), {":SOUR2:FREQ:CW 0.100000000 Hz"}},
-        {"frequency 0.5 Hz", Frequency(0.5), {":SOUR2:FREQ:CW 0.500000000 Hz"}},
-        {"frequency of ten digits keeps nine", Frequency(123456.7891), {":SOUR2:FREQ:CW 123.456789 kHz"}},
-        {"frequency NaN passes the range", Frequency(kNaN), {":SOUR2:FREQ:CW NaN"}},
+        {"frequency below the range", LfFrequency(0), {":SOUR2:FREQ:CW 0.100000000 Hz"}},
+        {"frequency 0.5 Hz", LfFrequency(0.5), {":SOUR2:FREQ:CW 0.500000000 Hz"}},
+        {"frequency of ten digits keeps nine", LfFrequency(123456.7891), {":SOUR2:FREQ:CW 123.456789 kHz"}},
+        {"frequency NaN passes the range", LfFrequency(kNaN), {":SOUR2:FREQ:CW NaN"}},
         {"1 Vpp", AmplitudeIn(Tolvex::Vpp, k50Ohm, 1), {":OUTP2:VOLT 1.000000000 V"}},
         {"2 Vpp", AmplitudeIn(Tolvex::Vpp, k50Ohm, 2), {":OUTP2:VOLT 2.00000000 V"}},
         {"1 Vrms", AmplitudeIn(Tolvex::Vrms, k50Ohm, 1), {":OUTP2:VOLT 2.82842712 V"}},
@@ -140,7 +141,7 @@ TYPED_TEST(RsSml_LFTest, ClosedSession)
         {"amplitude in dBm: no voltage", AmplitudeReadIn(Tolvex::Dbm, k50Ohm), kMinusInfinity},
         {"output", [](RsSml_LF& d) { return d.OutputEnabled(); }, false},
         {"reference", [](RsSml_LF& d) { return d.ExternalReference(); }, false},
-        {"set frequency", Frequency(1000)},
+        {"set frequency", LfFrequency(1000)},
         {"set amplitude", AmplitudeIn(Tolvex::Vpp, k50Ohm, 1)},
         {"set output", [](RsSml_LF& d) { d.SetOutputEnabled(true); }},
         {"set reference", [](RsSml_LF& d) { d.SetExternalReference(true); }},

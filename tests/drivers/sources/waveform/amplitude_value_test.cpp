@@ -1,5 +1,6 @@
 // Amplitudes between volts peak to peak, volts RMS and dBm into a load.
 #include "drivers/sources/waveform/AmplitudeValue.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ namespace {
 
 using Tolvex::AmplitudeValue;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kMinusInfinity = -std::numeric_limits<double>::infinity();
+using TestSupport::kNaN;
+using TestSupport::kMinusInfinity;
 
 // Equal to the last few bits; NaN and the infinities only to themselves.
 void ExpectSame(double expected, double actual, const char* what)

@@ -6,6 +6,7 @@
 #include "tests/support/DriverFixture.h"
 
 #include "platform/visa/sim/SimBench.h"
+#include "tests/support/FloatValues.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using TestSupport::Reading;
 using TestSupport::Scripted;
 using Visa::Answer;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using TestSupport::kInfinity;
 constexpr double kSqrt8 = 2.8284271247461903;
 
 class RigolDG9xxTest : public TestSupport::DriverFixture<RigolDG9xx> {};
