@@ -14,6 +14,13 @@
 namespace Tolvex {
 namespace RfCommandText {
 
+// The level commands of the ESG and SML generators, which share the command
+// set, and the RF level range both accept.
+constexpr char kVoltageLevel[] = ":SOUR:POW:LEV:IMM:AMPL";
+constexpr char kPowerLevel[] = ":POW";
+constexpr double kMinDbm = -135;
+constexpr double kMaxDbm = 20;
+
 // The value in the stream's default notation (the shorter of fixed and
 // exponent form, trailing zeros dropped) with `precision` significant digits,
 // in the classic locale: 100000 at 6 is "100000", 2.5e6 "2.5e+06".

@@ -7,15 +7,6 @@ namespace Tolvex {
 
 namespace Text = RfCommandText;
 
-namespace {
-
-const char kVoltageLevel[] = ":SOUR:POW:LEV:IMM:AMPL";
-const char kPowerLevel[] = ":POW";
-constexpr double kMinDbm = -135;
-constexpr double kMaxDbm = 20;
-
-} // namespace
-
 RsSml::RsSml() = default;
 
 RsSml::~RsSml() = default;
@@ -49,10 +40,10 @@ void RsSml::SetLevel(double value)
     switch (levelUnit_) {
     case LevelVpp:
     case LevelVrms:
-        Write(std::string(kVoltageLevel) + " " + Text::Engineering(value, "V"));
+        Write(std::string(Text::kVoltageLevel) + " " + Text::Engineering(value, "V"));
         break;
     case LevelDbm:
-        Write(std::string(kPowerLevel) + " " + Text::Number(Text::Clamp(value, kMinDbm, kMaxDbm), 9) + " dBm");
+        Write(std::string(Text::kPowerLevel) + " " + Text::Number(Text::Clamp(value, Text::kMinDbm, Text::kMaxDbm), 9) + " dBm");
         break;
     default:
         break;
@@ -64,9 +55,9 @@ double RsSml::Level()
     switch (levelUnit_) {
     case LevelVpp:
     case LevelVrms:
-        return StringToDouble(Query(std::string(kVoltageLevel) + "?"), 0);
+        return StringToDouble(Query(std::string(Text::kVoltageLevel) + "?"), 0);
     case LevelDbm:
-        return StringToDouble(Query(std::string(kPowerLevel) + "?"), 0);
+        return StringToDouble(Query(std::string(Text::kPowerLevel) + "?"), 0);
     default:
         return 0.0;
     }
