@@ -271,3 +271,18 @@ INSTANTIATE_TEST_SUITE_P(StringUtils, StringUtilsStripSuffixTest,
                                            TwoTextCase{"HZ", "HZ", ""}));
 
 } // namespace
+
+// The character classes are those of the C locale for every byte value,
+// whatever the process locale; bytes 0x80-0xFF belong to none.
+TEST(StringUtilsCharacterClasses, MatchTheCLocaleForEveryByte)
+{
+    const string digits = "0123456789";
+    const string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const string whiteSpace = " \t\n\v\f\r";
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        EXPECT_EQ(IsAsciiDigit(c), digits.find(c) != string::npos) << value;
+        EXPECT_EQ(IsAsciiLetter(c), letters.find(c) != string::npos) << value;
+        EXPECT_EQ(IsCWhiteSpace(c), whiteSpace.find(c) != string::npos) << value;
+    }
+}
