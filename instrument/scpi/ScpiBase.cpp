@@ -28,6 +28,15 @@ const ReadInProgress* FindRead(const ScpiBase* connection, Accept accept)
     return it != readsInProgress.rend() ? &*it : nullptr;
 }
 
+// The last answer this thread read, by connection serial: whole or not.
+struct LastAnswer {
+    std::uint64_t connection = 0;
+    bool whole = false;
+};
+thread_local LastAnswer lastAnswer;
+
+std::atomic<std::uint64_t> nextConnectionSerial{1};
+
 } // namespace
 
 ScpiBase::ReadScope::ReadScope(const ScpiBase* connection, ReadKind kind) : connection_(connection), kind_(kind)
@@ -44,7 +53,7 @@ ScpiBase::ReadScope::~ReadScope()
         readsInProgress.erase(std::next(it).base());
 }
 
-ScpiBase::ScpiBase()
+ScpiBase::ScpiBase() : serial_(nextConnectionSerial.fetch_add(1))
 {
     SetGlobalTraceLevel(5);
 }
@@ -177,6 +186,7 @@ std::string ScpiBase::LastCommand() const
 
 std::string ScpiBase::Read(bool raw)
 {
+    lastAnswer = {serial_, false};
     if (Refused())
         return std::string();
     // Held for the read, so that it never runs beside another thread's read
@@ -184,9 +194,19 @@ std::string ScpiBase::Read(bool raw)
     MutexLock lock(mutex_);
     if (!IsOpen())
         return std::string();
-    ReadScope scope(this, raw ? ReadKind::Raw : ReadKind::Text);
-    std::string answer = ReadRaw();
+    std::string answer;
+    {
+        ReadScope scope(this, raw ? ReadKind::Raw : ReadKind::Text);
+        answer = ReadRaw();
+    }
+    // After the read: a callback it made may have read another connection.
+    lastAnswer = {serial_, LastReadWhole()};
     return raw ? answer : Trim(answer);
+}
+
+bool ScpiBase::LastAnswerWhole() const
+{
+    return lastAnswer.connection == serial_ && lastAnswer.whole;
 }
 
 std::string ScpiBase::Query(const std::string& command, bool raw)

@@ -121,6 +121,14 @@ public:
     virtual std::string LastCommand() const;
     virtual std::string Read(bool raw = false);
     std::string Query(const std::string& command, bool raw = false) override;
+    // Whether the calling thread's last answer (of a Read, a Query or a
+    // common query) came from this connection and is whole: the connection
+    // was open and the read ended neither in a time-out nor in an error. An
+    // answer cut off by a time-out can still look like a number ("1.234" of
+    // "1.23456E+00"), so a driver that reports or writes back a value it
+    // read asks this right after the read. Kept per thread: another thread's
+    // read in between changes nothing.
+    bool LastAnswerWhole() const;
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
     // and 2; any other source (line and video included, which only some
@@ -151,6 +159,9 @@ public:
     virtual void Close() = 0;
     virtual void WriteRaw(const std::string& bytes) = 0;
     virtual std::string ReadRaw() = 0;
+    // Whether the last ReadRaw ended neither in a time-out nor in an error.
+    // Asked by Read right after ReadRaw, with the instrument mutex held.
+    virtual bool LastReadWhole() const = 0;
 
     // Non-virtual forms of IsRemote and Timeout.
     bool GetRemote() const { return remote_; }
@@ -207,6 +218,9 @@ private:
     std::atomic<std::int32_t> timeout_{5000};
     std::string lastCommand_; // under mutex_
     std::atomic<std::int32_t> triggerSource_{TriggerImmediate};
+    // Tells this connection apart from one created later at the same
+    // address, in the per-thread record of the last answer.
+    const std::uint64_t serial_;
     Trace trace_{true, 5};
 };
 

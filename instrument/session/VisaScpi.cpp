@@ -192,6 +192,11 @@ ViStatus VisaScpi::LastReadStatus() const
     return lastReadStatus_;
 }
 
+bool VisaScpi::LastReadWhole() const
+{
+    return lastReadStatus_ >= VI_SUCCESS;
+}
+
 // ---- Overrides of the common operations ------------------------------------
 
 void VisaScpi::Clear()

@@ -125,6 +125,8 @@ public:
     // for a read skipped after a refused write; VI_SUCCESS before the first).
     // Meant for the thread that made the read, right after it.
     ViStatus LastReadStatus() const;
+    // LastReadStatus is a success status.
+    bool LastReadWhole() const override;
     // The session's interface is a serial port, which has no END indicator
     // (asked of VISA; false while closed).
     bool IsSerialSession();

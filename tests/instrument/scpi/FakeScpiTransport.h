@@ -82,6 +82,7 @@ public:
                 reply = output_.front();
                 output_.pop_front();
             }
+            lastOutcome_ = reply.outcome;
         }
         if (reply.outcome == Outcome::Timeout)
             ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
@@ -90,12 +91,19 @@ public:
         return reply.bytes;
     }
 
+    bool LastReadWhole() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastOutcome_ == Outcome::Answer;
+    }
+
     using ScpiBase::IsInsideOwnRead;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, Reply> script_;
     std::deque<Reply> output_;
+    Outcome lastOutcome_ = Outcome::Answer;
     std::vector<std::string> received_;
 };
 

@@ -195,6 +195,42 @@ TEST(ScpiBase, ReadKeepsOrTrimsTheAnswer)
     EXPECT_EQ(closed.Read(true), "");
 }
 
+// The record of a whole answer follows each read of the calling thread; a
+// read a callback makes on another connection, and a nested read the
+// connection refuses, leave the answer being read as it ends.
+TEST(ScpiBase, LastAnswerWholeFollowsHowEachReadEnded)
+{
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.Script("GOOD?", "1");
+    s.Script("LATE?", "1.2", Outcome::Timeout);
+    s.Script("BAD?", "", Outcome::Error);
+    EXPECT_FALSE(s.LastAnswerWhole());
+    s.Query("GOOD?");
+    EXPECT_TRUE(s.LastAnswerWhole());
+    EXPECT_EQ("1.2", s.Query("LATE?"));
+    EXPECT_FALSE(s.LastAnswerWhole());
+    s.Query("BAD?");
+    EXPECT_FALSE(s.LastAnswerWhole());
+
+    FakeScpiTransport other;
+    other.SetOpen(true);
+    other.Script("GOOD?", "1");
+    bool otherWhole = false;
+    s.duringRead = [&] {
+        other.Query("GOOD?");
+        otherWhole = other.LastAnswerWhole();
+        s.Query("GOOD?"); // refused: nested in the read of s
+    };
+    s.Query("GOOD?");
+    EXPECT_TRUE(otherWhole);
+    EXPECT_TRUE(s.LastAnswerWhole());
+    // The record is the thread's last answer: the other connection's is gone.
+    EXPECT_FALSE(other.LastAnswerWhole());
+    s.Query("LATE?");
+    EXPECT_FALSE(s.LastAnswerWhole());
+}
+
 TEST(ScpiBase, LastCommandChangesOnlyThroughAnOpenWrite)
 {
     FakeScpiTransport s;

@@ -359,6 +359,74 @@ TEST_F(VisaScpiTest, AReadAfterARefusedWriteEndsAsATimeOutWithoutWaiting)
     EXPECT_EQ((std::vector<ViStatus>{VI_ERROR_TMO}), Statuses("viRead"));
 }
 
+// Whether an answer is whole: a read that timed out or failed is never
+// taken for one, whatever bytes it brought; the record is the calling
+// thread's own and per session.
+struct WholeAnswerRow {
+    const char* name;
+    int index; // entry of the resource list to open; -1 leaves the session closed
+    Answer answer;
+    std::string text;
+    bool whole;
+};
+
+TEST_F(VisaScpiTest, LastAnswerWholeOnlyForAReadThatEndedWell)
+{
+    const std::vector<WholeAnswerRow> rows = {
+        {"whole text", 0, Answer::Text("+1.23456789E+03"), "+1.23456789E+03", true},
+        {"empty answer", 0, Answer::Empty(), "", true},
+        {"cut after six bytes, then a time-out", 0, Answer::Text("+1.23456789E+03").CutAfter(6), "+1.234",
+         false},
+        {"silence", 0, Answer::Silence(), "", false},
+        {"I/O error", 0, Answer::IoError(), "", false},
+        {"closed session", -1, Answer::Text("1"), "", false},
+        {"serial line ended by its line feed", 2, Answer::Text("2.5"), "2.5", true},
+        {"serial line cut", 2, Answer::Text("2.5").CutAfter(2), "2.", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Restart();
+        StoreSerialSettings({{"Baud", " 19200"}});
+        const std::string descriptor = row.index == 2 ? kSerial : kUsb;
+        ASSERT_TRUE(SimBench::SetAnswer(descriptor, "MEAS?", row.answer));
+        if (row.index >= 0)
+            OpenAt(row.index);
+        // A whole answer first, so that a stale record would show.
+        ASSERT_TRUE(SimBench::SetAnswer(descriptor, "OK?", Answer::Text("1")));
+        session_->Query("OK?");
+        EXPECT_EQ(row.text, session_->Query("MEAS?"));
+        EXPECT_EQ(row.whole, session_->LastAnswerWhole());
+    }
+}
+
+TEST_F(VisaScpiTest, LastAnswerWholeIsKeptPerThreadAndPerSession)
+{
+    ASSERT_TRUE(SimBench::SetAnswer(kUsb, "CUT?", Answer::Text("12.5").CutAfter(1)));
+    ASSERT_TRUE(SimBench::SetAnswer(kUsb, "OK?", Answer::Text("1")));
+    OpenAt(0);
+    EXPECT_EQ("1", session_->Query("CUT?"));
+
+    // Another thread's whole answer leaves this thread's record as it was.
+    std::thread other([this] {
+        session_->Query("OK?");
+        EXPECT_TRUE(session_->LastAnswerWhole());
+    });
+    other.join();
+    EXPECT_FALSE(session_->LastAnswerWhole());
+
+    // So does a whole answer of another session on this thread.
+    VisaScpi second;
+    second.SetResources({Record(kUsb, VI_INTF_USB)});
+    second.Open();
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_EQ("1", second.Query("OK?"));
+    EXPECT_TRUE(second.LastAnswerWhole());
+    EXPECT_FALSE(session_->LastAnswerWhole());
+    // A session this thread never read is never whole.
+    VisaScpi unread;
+    EXPECT_FALSE(unread.LastAnswerWhole());
+}
+
 // ---- The read loop ---------------------------------------------------------
 
 struct ReadLoopRow {
