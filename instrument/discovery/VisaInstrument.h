@@ -75,8 +75,8 @@ private:
     void StartScan(const std::string& expression);
     void StartWaitingRescans();
 
-    // A scan runs from its start until its completion was passed on; a
-    // Rescan meanwhile only counts itself. The lock is never held while a
+    // A scan runs from its start until its completion reaches this object;
+    // a Rescan meanwhile only counts itself and keeps its expression. The lock is never held while a
     // hook runs or an event is raised.
     Mutex scanStateLock_;
     bool scanning_ = false;
