@@ -11,8 +11,9 @@
 //
 // Threads: take the first Instance() and call every Get and GetByIndex on the
 // GUI thread (debug builds check it): the manager's events, and the driver's,
-// deliver on the thread that created them. Rescan only after the previous
-// scan has completed, and ask for drivers only after its completion event.
+// deliver on the thread that created them. A Rescan while a scan runs is
+// served after that scan's completion; ask for drivers only after a
+// completion event.
 //
 // Registration runs when a scan completes, before the completion event is
 // passed on: every row of the table is registered, its model string added to

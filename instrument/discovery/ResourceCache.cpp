@@ -11,12 +11,16 @@ struct Cache {
     std::vector<ResourceRecord> records; // under lock
 };
 
-// Created on first use (thread-safe static initialisation), released at the
-// end of the process.
+// Created on first use (thread-safe static initialisation) and never
+// destroyed: the operating system takes it back with the process. A session
+// may end a pass while the process exits, after the cache would have been
+// destroyed: a category manager is deleted by an exit handler registered
+// before its first scan made the cache, and its scanner waits for a running
+// pass, which stores its records here last.
 Cache& TheCache()
 {
-    static Cache cache;
-    return cache;
+    static Cache* const cache = new Cache;
+    return *cache;
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // later rescan copies it instead of probing the instruments again.
 //
 // Every access takes the cache's own lock and only for the access itself;
-// callers never hold a session's resource-list lock at the same time.
+// callers never hold a session's resource-list lock at the same time. The
+// cache lasts until the process has ended, so a pass that ends during the
+// exit (a manager deleted at exit waits for its scan) still stores its
+// records, and anything that runs at exit after it finds them.
 #pragma once
 
 #include "instrument/discovery/ResourceRecord.h"

@@ -18,9 +18,66 @@ VisaInstrument::~VisaInstrument() = default;
 
 bool VisaInstrument::Rescan(const std::string& expression)
 {
-    UnregisterDrivers();
-    driverModels.Clear();
-    return scanner.Rescan(expression);
+    {
+        MutexLock guard(scanStateLock_);
+        if (scanning_) {
+            // Started now, its hooks would run between the running scan's,
+            // and the scanner would empty the list the running pass fills.
+            ++waitingRescans_;
+            waitingExpression_ = expression;
+            return true;
+        }
+        scanning_ = true;
+    }
+    StartScan(expression);
+    return true;
+}
+
+void VisaInstrument::StartScan(const std::string& expression)
+{
+    try {
+        UnregisterDrivers();
+        driverModels.Clear();
+        scanner.Rescan(expression);
+    } catch (...) {
+        // No completion will come for a scan that did not start.
+        MutexLock guard(scanStateLock_);
+        scanning_ = false;
+        throw;
+    }
+}
+
+void VisaInstrument::StartWaitingRescans()
+{
+    // A waiting Rescan served from the cache completes inside StartScan, and
+    // its completion comes back here: the outer call serves the next one, so
+    // the stack does not grow with the number of waiting Rescans.
+    {
+        MutexLock guard(scanStateLock_);
+        if (startingWaiting_)
+            return;
+        startingWaiting_ = true;
+    }
+    struct Done {
+        VisaInstrument& owner;
+        ~Done()
+        {
+            MutexLock guard(owner.scanStateLock_);
+            owner.startingWaiting_ = false;
+        }
+    } done{*this};
+    for (;;) {
+        std::string expression;
+        {
+            MutexLock guard(scanStateLock_);
+            if (scanning_ || waitingRescans_ == 0)
+                return;
+            --waitingRescans_;
+            scanning_ = true;
+            expression = waitingExpression_;
+        }
+        StartScan(expression);
+    }
 }
 
 void VisaInstrument::ClearCache()
@@ -54,8 +111,14 @@ void VisaInstrument::OnResourceFound(InstrumentDiscoveryEvent& event)
 void VisaInstrument::OnScanCompleted(ProcessCompletionEvent& event)
 {
     RegisterDrivers();
+    {
+        // A Rescan from the user's completion callback starts at once.
+        MutexLock guard(scanStateLock_);
+        scanning_ = false;
+    }
     ProcessCompletionEvent copy(event);
     ScanCompletionEvent.Raise(copy);
+    StartWaitingRescans();
 }
 
 } // namespace Tolvex

@@ -16,6 +16,7 @@
 #include "foundation/events/SynchronizedEventHandler.h"
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/text/StringList.h"
+#include "foundation/threads/Mutex.h"
 #include "instrument/discovery/InstrumentDiscoveryEvent.h"
 #include "instrument/discovery/ResourceRecord.h"
 #include "instrument/session/VisaScpi.h"
@@ -41,7 +42,10 @@ public:
     // Starts a scan with a find expression as FindQuery::Expression builds it.
     // With a filled process-wide cache the whole event chain runs before this
     // returns; otherwise the events follow from the scanner's scan thread.
-    // Always true. Not while the scanner is open or still scanning.
+    // A Rescan while a scan of this object runs (a double click) waits for
+    // that scan's completion and is served right after it, each in turn, so
+    // that every completion sees the list its own RegisterDrivers left.
+    // Always true. Not while the scanner is open.
     bool Rescan(const std::string& expression);
 
     // Empties the process-wide resource cache shared by every session.
@@ -67,6 +71,18 @@ protected:
 private:
     void OnResourceFound(InstrumentDiscoveryEvent& event);
     void OnScanCompleted(ProcessCompletionEvent& event);
+
+    void StartScan(const std::string& expression);
+    void StartWaitingRescans();
+
+    // A scan runs from its start until its completion reaches this object;
+    // a Rescan meanwhile only counts itself and keeps its expression. The lock is never held while a
+    // hook runs or an event is raised.
+    Mutex scanStateLock_;
+    bool scanning_ = false;
+    std::uint32_t waitingRescans_ = 0;
+    std::string waitingExpression_; // of the last waiting Rescan
+    bool startingWaiting_ = false;  // StartWaitingRescans is running
 };
 
 } // namespace Tolvex

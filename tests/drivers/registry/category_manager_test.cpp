@@ -501,6 +501,52 @@ TEST_F(ArbManagerTest, AStringTwiceInTheTableIsTracedRegisteredOnceAndLaterResca
     EXPECT_EQ(2u, manager.Scanner().Resources().size());
 }
 
+// A double click: the second Rescan arrives while the first scan still runs
+// on the scan thread and the GUI thread goes on delivering its events. It is
+// served after the first completion, from the cache the first pass filled,
+// and each completion finds the list narrowed to the category, the table
+// registered once, nothing traced. Served at once, the second scan would
+// race the first completion with its copy of the cache: the case repeats.
+TEST_F(ArbManagerTest, ARescanDuringAScanIsServedAfterItAndEveryCompletionSeesTheCategorysList)
+{
+    using Manager = TestManager<DelayLineCategory>;
+    struct Completions {
+        Manager* manager;
+        int found = 0;
+        std::vector<std::vector<std::string>> lists;
+        void OnFound(Tolvex::InstrumentDiscoveryEvent&) { ++found; }
+        void OnCompleted(Tolvex::ProcessCompletionEvent&) { lists.push_back(ModelsOf(manager->Scanner().Resources())); }
+    };
+    const std::vector<std::string> category{"CPDL-100A #123", "PDL-100A #12", "PDL 10A #7"};
+    TestSupport::TraceLines trace;
+    Manager manager(DelayLineCase::Table());
+    Completions completions{&manager, 0, {}};
+    manager.ResourceFoundEvent.Connect(&completions, &Completions::OnFound);
+    manager.ScanCompletionEvent.Connect(&completions, &Completions::OnCompleted);
+
+    const int kClicks = 20;
+    int unnarrowed = 0;
+    for (int click = 0; click < kClicks; ++click) {
+        Tolvex::VisaScpi::ClearCache();
+        completions.lists.clear();
+        completions.found = 0;
+        manager.Rescan("(GPIB)?*INSTR");
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return completions.found > 0; })) << "click " << click;
+        manager.Rescan("(GPIB)?*INSTR");
+        // What a caller reading the list after the first completion finds.
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return !completions.lists.empty(); })) << "click " << click;
+        unnarrowed += ModelsOf(manager.Scanner().Resources()) != category;
+        ASSERT_TRUE(TestSupport::PumpUntil([&] { return completions.lists.size() >= 2; })) << "click " << click;
+        for (const auto& list : completions.lists)
+            unnarrowed += list != category;
+        EXPECT_EQ(TableModels(DelayLineCase::Table()), Strings(manager.RegisteredModels())) << "click " << click;
+    }
+    EXPECT_EQ(0, unnarrowed) << "lists other than the category's, of " << 3 * kClicks;
+    EXPECT_EQ(2u, completions.lists.size()) << "one completion per Rescan";
+    for (const std::string& line : trace.Lines())
+        EXPECT_EQ(std::string::npos, line.find("no driver registered")) << line;
+}
+
 TEST_F(ArbManagerTest, CreateDriverGivesTheRowsClassWithNoRecords)
 {
     ArbManager manager(RigolTable());

@@ -12,6 +12,8 @@
 #include "drivers/registry/PowerMeterInstrument.h"
 #include "drivers/registry/RfArbInstrument.h"
 #include "drivers/registry/SpectrumInstrument.h"
+#include "instrument/discovery/ResourceCache.h"
+#include "platform/visa/sim/SimSync.h"
 #include "tests/drivers/registry/RegistryBench.h"
 #include "tests/drivers/registry/TestDrivers.h"
 #include "tests/support/TraceLines.h"
@@ -95,7 +97,8 @@ TYPED_TEST(CategoryManagersTest, WithNothingDiscoveredEveryRequestGivesTheEmptyL
 
 // ---- Process exit --------------------------------------------------------------
 
-// A manager whose end shows in the standard error output; created by Instance().
+// A manager whose end shows in the standard error output, and lets a held
+// line go when one is given; created by Instance().
 template <int N>
 class ExitOrderManager : public Tolvex::CategoryManager<ExitOrderManager<N>, Tolvex::MuxCategory> {
 public:
@@ -103,7 +106,11 @@ public:
     {
         const std::string line = "deleted manager " + std::to_string(N) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
+        if (releasedAtEnd != nullptr)
+            releasedAtEnd->Release();
     }
+
+    inline static Visa::HeldLine* releasedAtEnd = nullptr;
 
 private:
     friend class Tolvex::CategoryManager<ExitOrderManager<N>, Tolvex::MuxCategory>;
@@ -144,6 +151,42 @@ TEST_F(CategoryManagersExitDeathTest, ManagersAreDeletedAtExitInReverseOrderWhil
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "scanned: yes\n.*deleted manager 2\n.*deleted manager 1\n");
+}
+
+void ReportCachedRecordsAtExit()
+{
+    std::fprintf(stderr, "cached at exit: %zu\n", Tolvex::ResourceCache::Records().size());
+}
+
+// Touches nothing of the discovery before the test does: in the test's own
+// process the resource cache is first used by the manager's first scan.
+using ManagerFirstScanExitDeathTest = TestSupport::SimBenchFixture;
+
+// The process exits while a manager's first scan waits for an instrument's
+// identity. That scan made the resource cache, after the manager had
+// registered its exit handler; the manager is deleted at exit, lets the scan
+// go on and waits for its end, and the scan stores what it found in the cache
+// last. An exit handler that runs after the manager's still finds it there.
+TEST_F(ManagerFirstScanExitDeathTest, AScanEndingWhileItsManagerIsDeletedAtExitStillFillsTheCache)
+{
+    Bench(R"({"resources": [
+      {"descriptor": "GPIB0::1::INSTR", "instrument": {"identity": "Acme Switching,EX7204L,S1,1.0"}},
+      {"descriptor": "GPIB0::2::INSTR", "instrument": {"identity": "Acme Switching,EX7204L,S2,1.0"}},
+      {"descriptor": "GPIB0::3::INSTR", "instrument": {"identity": "ACME,STUB,1,1.0"}}]})");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Outlives the manager: made before it.
+            static Visa::HeldLine identity("GPIB0::2::INSTR", "*IDN?",
+                                           Visa::Answer::Text("Acme Switching,EX7204L,S2,1.0"));
+            ExitOrderManager<3>::releasedAtEnd = &identity;
+            std::atexit(&ReportCachedRecordsAtExit); // runs after the manager's handler
+            ExitOrderManager<3>::Instance().Rescan("(GPIB)?*INSTR");
+            const bool held = identity.WaitUntilHeld(1, TestSupport::kWaitBound);
+            std::fprintf(stderr, "scan held at exit: %s\n", held ? "yes" : "no");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "scan held at exit: yes\n.*deleted manager 3\n.*cached at exit: 3\n");
 }
 
 // ---- The GUI-thread rule ---------------------------------------------------------

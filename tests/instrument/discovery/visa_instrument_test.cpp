@@ -7,6 +7,7 @@
 #include "instrument/discovery/ResourceCache.h"
 #include "instrument/discovery/VisaInstrument.h"
 #include "platform/visa/sim/SimBench.h"
+#include "platform/visa/sim/SimSync.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,40 @@ TEST_F(Instrument, CachedRescanRunsTheWholeChainInsideTheCallAndClearCacheIsShar
     EXPECT_EQ(std::vector<std::string>(
                   {"unregister", "found:A #S1 USB", "found:B #S2 USB", "found:C #S3 USB", "register", "done:3"}),
               listener.log);
+}
+
+// Rescans that arrive while a scan runs (a double or triple click) wait for
+// its completion and are then served one after another, each with its own
+// hooks and completion: the hooks never interleave with the running scan's.
+TEST_F(Instrument, RescansDuringAScanAreServedAfterItsCompletionEachWithItsOwnHooks)
+{
+    Bench(R"({"resources": [
+      {"descriptor": "USB0::0x1::0xA::S1::INSTR", "instrument": {"identity": "ACME,A,S1,1.0"}},
+      {"descriptor": "USB0::0x1::0xB::S2::INSTR", "instrument": {"identity": "ACME,B,S2,1.0"}},
+      {"descriptor": "USB0::0x1::0xC::S3::INSTR", "instrument": {"identity": "ACME,C,S3,1.0"}}]})");
+    Listener listener;
+    LoggingInstrument instrument(listener.log, "b");
+    listener.Attach(instrument);
+    Visa::HeldLine held("USB0::0x1::0xB::S2::INSTR", "*IDN?", Visa::Answer::Text("ACME,B,S2,1.0"));
+    ASSERT_TRUE(held.Installed());
+
+    instrument.Rescan("(USB)?*INSTR");
+    ASSERT_TRUE(held.WaitUntilHeld(1, TestSupport::kWaitBound));
+    ASSERT_TRUE(PumpUntil([&] { return listener.found.size() == 1; }));
+    instrument.Rescan("(USB)?*INSTR");
+    instrument.Rescan("(GPIB)?*INSTR");
+    EXPECT_EQ(std::vector<std::string>({"unregister", "found:A #S1 USB"}), listener.log)
+        << "nothing of the later rescans while the first scan runs";
+    held.Release();
+    ASSERT_TRUE(PumpUntil([&] { return listener.completions == 3; }));
+
+    EXPECT_EQ(std::vector<std::string>({"unregister", "found:A #S1 USB", "found:B #S2 USB", "found:C #S3 USB",
+                                        "register", "done:3", "unregister", "register", "done:3", "unregister",
+                                        "register", "done:3"}),
+              listener.log);
+    EXPECT_EQ(std::vector<std::string>({"B #S2 USB"}), DisplayTexts(instrument.Scanner().Resources()));
+    EXPECT_EQ(1u, instrument.DriverModels().Count());
+    EXPECT_EQ(3u, Tolvex::ResourceCache::Records().size()) << "one pass; the later rescans copied its records";
 }
 
 TEST_F(Instrument, DestroyingTheObjectDuringItsScanWaitsForTheScanAndCallsBackNoMore)
