@@ -174,6 +174,12 @@ TEST_F(RsSma100BTest, ClockSynthesisGetters)
     });
 }
 
+TEST_F(RsSma100BTest, ClockOutputReadsOnOnlyFromOneOrOn)
+{
+    RunGetters(RfTest::SwitchRows<RsSma100B>("clock output", ":CSYNthesis:STATe?",
+                                             OnClock([](RsSma100B& d) { return d.OutputEnabled(); })));
+}
+
 // Channel 0 is the RF output, exactly as the SML drives it.
 TEST_F(RsSma100BTest, RfOutputOnChannelZero)
 {
