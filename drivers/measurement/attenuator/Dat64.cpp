@@ -72,8 +72,8 @@ void Dat64::SetAttenuation(float decibels)
 float Dat64::Attenuation()
 {
     bool ok = false;
-    const float decibels = ReadAttenuation(ok);
-    return ok ? decibels : 0.0f;
+    const double decibels = ReadAttenuation(ok);
+    return ok ? static_cast<float>(decibels) : 0.0f;
 }
 
 void Dat64::Reset()
@@ -83,21 +83,35 @@ void Dat64::Reset()
     MutexLock lock(InstrumentMutex());
     Configure();
     bool ok = false;
-    const float decibels = ReadAttenuation(ok);
+    const double decibels = ReadAttenuation(ok);
+    // Anything but the unit's own setting sent back may lower the
+    // attenuation, the dangerous direction for whatever follows the
+    // attenuator: "1" of a read of "12.5" cut off by the time-out, 0 dB
+    // guessed for no answer, "-2147483648" clamped to 0 dB.
+    if (!LastAnswerWhole()) {
+        GetTrace().Write("Dat64: reset read back no whole answer, nothing set");
+        return;
+    }
     if (!ok) {
-        // Setting 0 dB here would be the dangerous guess.
         GetTrace().Write("Dat64: reset read back no attenuation, nothing set");
         return;
     }
-    SetAttenuation(decibels);
+    if (!(decibels >= MinimumAttenuation() && decibels <= MaximumAttenuation())) {
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << "Dat64: reset read back " << decibels << " dB, outside the unit's limits, nothing set";
+        GetTrace().Write(text.str());
+        return;
+    }
+    SetAttenuation(static_cast<float>(decibels));
 }
 
-float Dat64::ReadAttenuation(bool& ok)
+double Dat64::ReadAttenuation(bool& ok)
 {
     const std::string answer = Query("POW:ATT?");
     ok = !answer.empty();
     const double value = ParseDouble(answer, ok);
-    return ok ? static_cast<float>(value) : 0.0f;
+    return ok ? value : 0.0;
 }
 
 } // namespace Tolvex

@@ -25,14 +25,16 @@ public:
     // 0 when the unit does not answer with a number.
     float Attenuation() override;
 
-    // Sends the unit's own attenuation back to it, rounded and clamped; no
-    // "*RST". A unit that gives no number back is left alone.
+    // Sends the unit's own attenuation back to it, rounded to the step; no
+    // "*RST". Only a whole answer (the read ended neither in a time-out nor
+    // in an error) within the limits is sent back: otherwise nothing is sent
+    // and a trace line says why.
     void Reset() override;
 
 private:
     // The unit's answer to "POW:ATT?"; ok is false when it is empty or does
     // not begin with a number.
-    float ReadAttenuation(bool& ok);
+    double ReadAttenuation(bool& ok);
 };
 
 } // namespace Tolvex

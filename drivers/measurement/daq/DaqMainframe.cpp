@@ -1,6 +1,7 @@
 #include "drivers/measurement/daq/DaqMainframe.h"
 
 #include "drivers/measurement/daq/DaqText.h"
+#include "foundation/diagnostics/Trace.h"
 #include "foundation/text/NumberConvert.h"
 #include "instrument/scpi/ScpiBase.h"
 
@@ -97,7 +98,12 @@ int DaqMainframe::DigitalState(int channel)
 
 void DaqMainframe::SetClock(std::int64_t time)
 {
-    const CalendarTime local = TimeToLocalCalendar(time);
+    bool held = false;
+    const CalendarTime local = TimeToLocalCalendar(time, &held);
+    if (!held) {
+        Trace(true, 5).Write("34970 clock: " + std::to_string(time) + " s has no local calendar date, nothing set");
+        return;
+    }
     owner_.Write("SYSTem:DATE " + std::to_string(local.year) + "," + std::to_string(local.month) + "," +
                  std::to_string(local.day));
     owner_.Write("SYSTem:TIME " + std::to_string(local.hour) + "," + std::to_string(local.minute) + "," +
@@ -119,7 +125,12 @@ std::int64_t DaqMainframe::TimeOfAnswers(const std::vector<std::string>& queries
     StringList fields;
     for (const std::string& query : queries)
         fields.Tokenize(owner_.Query(query), kFieldDelimiters);
-    return ParseInstrumentTime(fields);
+    bool complete = false;
+    bool held = false;
+    const std::int64_t time = ParseInstrumentTime(fields, &complete, &held);
+    if (complete && !held)
+        Trace(true, 5).Write("34970 clock: the unit gave a date the time type cannot hold, read as 0");
+    return time;
 }
 
 void DaqMainframe::AppendFormatCommands(StringList& commands) const

@@ -58,11 +58,14 @@ public:
     // The state of a digital channel; 0 when the answer is no number.
     int DigitalState(int channel);
 
-    // Sets the unit's clock to the time (seconds since 1970 UTC) in local time.
+    // Sets the unit's clock to the time (seconds since 1970 UTC) in local
+    // time. A time with no calendar date an int can hold sends nothing (a
+    // trace line says so).
     void SetClock(std::int64_t time);
     // The unit's clock, and the time the last scan began, as seconds since
     // 1970 UTC; 0 when the unit gives fewer than six calendar fields (as a
-    // closed session does).
+    // closed session does), and 0 with a trace line for a date the time type
+    // cannot hold (a year near the int's limits, as a garbled field gives).
     std::int64_t Clock();
     std::int64_t ScanStartTime();
 

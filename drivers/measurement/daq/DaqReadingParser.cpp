@@ -1,8 +1,10 @@
 #include "drivers/measurement/daq/DaqReadingParser.h"
 
+#include "foundation/diagnostics/Trace.h"
 #include "foundation/text/StringUtils.h"
 
 #include <ctime>
+#include <string>
 
 namespace Tolvex {
 
@@ -42,8 +44,11 @@ bool DaqReadingParser::Next(Fields& fields, DaqReading& reading)
             for (std::string_view& part : parts)
                 if (!fields.Take(part))
                     return false;
-            reading.timeStamp =
-                LocalTime(InstrumentCalendar(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]));
+            std::int64_t stamp = 0;
+            if (LocalTime(InstrumentCalendar(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]), stamp))
+                reading.timeStamp = stamp;
+            else
+                ++unheldDates_; // the PC's clock stays
         } else {
             if (!fields.Take(field))
                 return false;
@@ -58,21 +63,35 @@ bool DaqReadingParser::Next(Fields& fields, DaqReading& reading)
     return true;
 }
 
-std::int64_t DaqReadingParser::LocalTime(const CalendarTime& local)
+bool DaqReadingParser::LocalTime(const CalendarTime& local, std::int64_t& time)
 {
-    if (local.second < 0 || local.second > 59)
-        return LocalCalendarToTime(local);
+    bool held = false;
+    if (local.second < 0 || local.second > 59) {
+        time = LocalCalendarToTime(local, &held);
+        return held;
+    }
     const bool sameMinute = cached_ && local.year == cachedMinute_.year && local.month == cachedMinute_.month &&
                             local.day == cachedMinute_.day && local.hour == cachedMinute_.hour &&
                             local.minute == cachedMinute_.minute;
     if (!sameMinute) {
         cachedMinute_ = local;
         cachedMinute_.second = 0;
-        cachedTime_ = LocalCalendarToTime(cachedMinute_);
+        cachedTime_ = LocalCalendarToTime(cachedMinute_, &cachedHeld_);
         cached_ = true;
     }
-    // mktime's failure value is no base to add to.
-    return cachedTime_ == -1 ? LocalCalendarToTime(local) : cachedTime_ + local.second;
+    // A minute that failed is no base to add to.
+    if (!cachedHeld_) {
+        time = LocalCalendarToTime(local, &held);
+        return held;
+    }
+    time = cachedTime_ + local.second;
+    return true;
+}
+
+void DaqReadingParser::TraceUnheldDates(std::size_t count) const
+{
+    Trace(true, 5).Write("34970 read-out: " + std::to_string(count) +
+                         " reading(s) with a date the time type cannot hold, stamped with the PC clock");
 }
 
 } // namespace Tolvex

@@ -4,7 +4,10 @@
 //   - its value, with the unit after a blank when the unit tags it
 //     ("+2.34500000E+01 C");
 //   - with time stamps on, six fields of absolute local time (year, month,
-//     day, hour, minute, seconds) or one field of relative seconds;
+//     day, hour, minute, seconds) or one field of relative seconds; a date
+//     the time type cannot hold (a garbled year or month) leaves the
+//     reading stamped with the PC's clock, and the read-out writes one
+//     trace line for all such readings;
 //   - with channel tags on, its channel number.
 // The readings come scan by scan, each scan in the order of the scan list, so
 // reading k belongs to the k-th channel modulo the channel count.
@@ -45,7 +48,9 @@ public:
 private:
     class Fields;
     bool Next(Fields& fields, DaqReading& reading);
-    std::int64_t LocalTime(const CalendarTime& local);
+    // False when the time type cannot hold the date.
+    bool LocalTime(const CalendarTime& local, std::int64_t& time);
+    void TraceUnheldDates(std::size_t count) const;
 
     DaqReadingFormat format_;
     // Readings of one scan share the minute: mktime runs once per minute
@@ -54,6 +59,9 @@ private:
     bool cached_ = false;
     CalendarTime cachedMinute_;
     std::int64_t cachedTime_ = 0;
+    bool cachedHeld_ = false;
+    // Readings of the answer being parsed whose date no time holds.
+    std::size_t unheldDates_ = 0;
 };
 
 // The comma-separated fields of an answer, taken one at a time.
@@ -85,9 +93,12 @@ std::size_t DaqReadingParser::Parse(std::string_view answer, Sink&& sink)
 {
     Fields fields(answer);
     std::size_t count = 0;
+    unheldDates_ = 0;
     DaqReading reading;
     while (Next(fields, reading))
         sink(count++, std::move(reading));
+    if (unheldDates_ > 0)
+        TraceUnheldDates(unheldDates_);
     return count;
 }
 

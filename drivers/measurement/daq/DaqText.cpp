@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -131,31 +132,66 @@ std::string ScanListCommand(const std::vector<int>& ascendingChannels)
     return "ROUTe:SCAN (@" + items + ")";
 }
 
-std::int64_t LocalCalendarToTime(const CalendarTime& local)
+std::int64_t LocalCalendarToTime(const CalendarTime& local, bool* held)
 {
+    if (held != nullptr)
+        *held = false;
+    // The month is brought into 0..11 and its whole years carried, in 64
+    // bits, as mktime would carry them: "year - 1900" and "month - 1" in int
+    // overflow for the years and months a garbled field gives.
+    const std::int64_t months = static_cast<std::int64_t>(local.month) - 1;
+    std::int64_t carried = months / 12;
+    std::int64_t month = months % 12;
+    if (month < 0) {
+        month += 12;
+        --carried;
+    }
+    const std::int64_t year = static_cast<std::int64_t>(local.year) - 1900 + carried;
+    if (year < std::numeric_limits<int>::min() || year > std::numeric_limits<int>::max())
+        return 0;
+
     std::tm broken{};
-    broken.tm_year = local.year - 1900;
-    broken.tm_mon = local.month - 1;
+    broken.tm_year = static_cast<int>(year);
+    broken.tm_mon = static_cast<int>(month);
     broken.tm_mday = local.day;
     broken.tm_hour = local.hour;
     broken.tm_min = local.minute;
     broken.tm_sec = local.second;
     broken.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&broken));
+    // mktime answers -1 both when it fails and for the last second of 1969;
+    // only a success fills in the day of the year.
+    broken.tm_yday = -1;
+    const std::time_t time = std::mktime(&broken);
+    if (time == static_cast<std::time_t>(-1) && broken.tm_yday == -1)
+        return 0;
+    if (held != nullptr)
+        *held = true;
+    return static_cast<std::int64_t>(time);
 }
 
-CalendarTime TimeToLocalCalendar(std::int64_t time)
+CalendarTime TimeToLocalCalendar(std::int64_t time, bool* held)
 {
+    if (held != nullptr)
+        *held = false;
+    if (time < std::numeric_limits<std::time_t>::min() || time > std::numeric_limits<std::time_t>::max())
+        return CalendarTime();
     const std::time_t seconds = static_cast<std::time_t>(time);
     std::tm broken{};
-    localtime_r(&seconds, &broken);
+    if (localtime_r(&seconds, &broken) == nullptr)
+        return CalendarTime();
+    // The year counted from 1900 fits an int; the year itself may not.
+    const std::int64_t year = static_cast<std::int64_t>(broken.tm_year) + 1900;
+    if (year > std::numeric_limits<int>::max())
+        return CalendarTime();
     CalendarTime local;
-    local.year = broken.tm_year + 1900;
+    local.year = static_cast<int>(year);
     local.month = broken.tm_mon + 1;
     local.day = broken.tm_mday;
     local.hour = broken.tm_hour;
     local.minute = broken.tm_min;
     local.second = broken.tm_sec;
+    if (held != nullptr)
+        *held = true;
     return local;
 }
 
@@ -178,8 +214,10 @@ CalendarTime InstrumentCalendar(std::string_view year, std::string_view month, s
     return local;
 }
 
-std::int64_t ParseInstrumentTime(StringList& fields, bool* complete)
+std::int64_t ParseInstrumentTime(StringList& fields, bool* complete, bool* held)
 {
+    if (held != nullptr)
+        *held = false;
     if (fields.Count() < 6) {
         if (complete != nullptr)
             *complete = false;
@@ -193,7 +231,7 @@ std::int64_t ParseInstrumentTime(StringList& fields, bool* complete)
     const std::string seconds = fields.PopFront();
     if (complete != nullptr)
         *complete = true;
-    return LocalCalendarToTime(InstrumentCalendar(year, month, day, hour, minute, seconds));
+    return LocalCalendarToTime(InstrumentCalendar(year, month, day, hour, minute, seconds), held);
 }
 
 double FieldToDouble(std::string_view field)

@@ -45,16 +45,22 @@ struct CalendarTime {
 
 // Seconds since 1970 UTC of a local calendar time. Whether daylight-saving
 // time was in force is left to the C library (tm_isdst = -1); in the hour
-// that repeats in autumn it picks one of the two.
-std::int64_t LocalCalendarToTime(const CalendarTime& local);
-CalendarTime TimeToLocalCalendar(std::int64_t time);
+// that repeats in autumn it picks one of the two. A month outside 1..12
+// carries into the year, a day, hour, minute or second beyond its range into
+// the next field. A time the time type cannot hold (its year beyond an int,
+// as a garbled field gives) is 0, with *held false.
+std::int64_t LocalCalendarToTime(const CalendarTime& local, bool* held = nullptr);
+// The local calendar time of seconds since 1970 UTC. A time whose year an
+// int cannot hold gives 1 January 1970, 00:00:00, with *held false.
+CalendarTime TimeToLocalCalendar(std::int64_t time, bool* held = nullptr);
 
 // Takes six fields from the front of the list (year, month, day, hour,
 // minute, seconds with a fraction, which is dropped) and converts them as
 // local time. The year is read as it is, the others after StripLeadingZeros.
 // With fewer than six fields in the list it takes none and gives 0, with
-// *complete false.
-std::int64_t ParseInstrumentTime(StringList& fields, bool* complete = nullptr);
+// *complete false. Six fields of a time the time type cannot hold are taken
+// and give 0, with *held false.
+std::int64_t ParseInstrumentTime(StringList& fields, bool* complete = nullptr, bool* held = nullptr);
 
 // The same six fields already taken; the conversions ParseInstrumentTime
 // applies to each.

@@ -60,7 +60,8 @@ std::string OnOff(bool on)
 
 bool IsOn(const std::string& answer)
 {
-    return answer.find('1') != std::string::npos || ToUpper(answer).find("ON") != std::string::npos;
+    const std::string word = Trim(answer);
+    return word == "1" || ToUpper(word) == "ON";
 }
 
 double Clamp(double value, double low, double high)

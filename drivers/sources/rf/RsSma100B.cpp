@@ -59,17 +59,15 @@ std::string RsSma100B::CaptureScreen()
     Write(":HCOPy:DEVice:LANGuage BMP");
     Write(":HCOPy:REGion ALL");
     const std::string answer = Query(":HCOPy:DATA?", true);
-    ScpiBlock block(answer);
+    const ScpiBlock block(answer);
     if (!block.valid)
         return answer;
     const ScpiBlock::Extent extent = ScpiBlock::ReadExtent(answer.data(), answer.size());
-    if (extent.known && extent.counted && block.kind == ScpiBlock::DecimalLength) {
-        // A block cut short is no image; the end of message behind a whole
-        // one is no part of it.
-        if (!extent.headerComplete || block.data.size() < extent.length)
-            return std::string();
-        block.data.resize(static_cast<std::size_t>(extent.length));
-    }
+    // A block cut short is no image. What follows a whole block (its line
+    // feed) stays on the data, as with every other capture.
+    if (extent.known && extent.counted && block.kind == ScpiBlock::DecimalLength &&
+        (!extent.headerComplete || block.data.size() < extent.length))
+        return std::string();
     return block.data;
 }
 

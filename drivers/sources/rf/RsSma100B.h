@@ -37,8 +37,9 @@ public:
 
     // 2.
     std::int32_t ChannelCount() override;
-    // The BMP file of the whole screen; empty when the instrument's block is
-    // shorter than it announces.
+    // The BMP file of the whole screen, with whatever followed the block (its
+    // line feed); empty when the instrument's block is shorter than it
+    // announces.
     std::string CaptureScreen() override;
     // 0 the RF output, any other index the clock-synthesis output; stored as
     // given.

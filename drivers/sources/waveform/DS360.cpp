@@ -11,14 +11,14 @@ namespace Tolvex {
 
 namespace {
 
-// The unit's mnemonic, by ArbAmplitudeUnit; null for a unit without one.
+// The unit's mnemonic, by ArbAmplitudeUnit. Every unit but Vrms and dBm is
+// Vpp: the driver always names a unit, so no amplitude goes out bare.
 const char* UnitSuffix(std::int32_t unit)
 {
     switch (unit) {
-    case Vpp: return "VP";
     case Vrms: return "VR";
     case Dbm: return "DM";
-    default: return nullptr;
+    default: return "VP";
     }
 }
 
@@ -68,18 +68,12 @@ double DS360::DutyCycle()
 
 void DS360::SetAmplitude(double value)
 {
-    const char* suffix = UnitSuffix(unit_);
-    if (suffix == nullptr)
-        return;
-    Write("AMPL " + ArbText::Number(value) + " " + suffix);
+    Write("AMPL " + ArbText::Number(value) + " " + UnitSuffix(unit_));
 }
 
 double DS360::Amplitude()
 {
-    const char* suffix = UnitSuffix(unit_);
-    if (suffix == nullptr)
-        return 0.0;
-    return StringToDouble(Query(std::string("AMPL?") + suffix), 0.0);
+    return StringToDouble(Query(std::string("AMPL?") + UnitSuffix(unit_)), 0.0);
 }
 
 void DS360::SetAmplitudeUnit(std::int32_t unit)

@@ -7,9 +7,8 @@
 // is what the caller asked for; other numbers with the stream's default 6.
 //
 // The amplitude unit is the driver's: it travels with every amplitude
-// ("AMPL 1 VP", "AMPL?VP") and nothing is converted here. A stored unit
-// other than Vpp, Vrms and dBm names no suffix: SetAmplitude then sends
-// nothing and Amplitude reads 0.
+// ("AMPL 1 VP", "AMPL?VP") and nothing is converted here. Any value is
+// stored; every one but Vrms (1) and dBm (2) acts as Vpp.
 //
 // Waveforms: 1 is square, 5 noise, and every other index sine; read back,
 // any answer but square or noise (an empty one included) is sine.

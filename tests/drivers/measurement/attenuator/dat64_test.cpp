@@ -3,11 +3,15 @@
 #include "drivers/measurement/attenuator/Dat64.h"
 
 #include "tests/support/DriverFixture.h"
+#include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,17 +43,47 @@ TEST_F(Dat64Test, SetAttenuationRoundsToHalfDecibelsAndClamps)
     });
 }
 
+// Reset, expecting one trace line that says why nothing was set.
+auto ResetRefused(std::string why)
+{
+    return [why](Dat64& d) {
+        TestSupport::TraceLines trace;
+        d.Reset();
+        const std::vector<std::string> lines = trace.Lines();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&why](const std::string& line) {
+                      return line.find(why) != std::string::npos && line.find("nothing set") != std::string::npos;
+                  })) << ::testing::PrintToString(lines);
+    };
+}
+
 TEST_F(Dat64Test, ResetSendsTheUnitsOwnAttenuationBackOrNothing)
 {
+    using Visa::Answer;
     auto reset = [](Dat64& d) { d.Reset(); };
+    const std::string noWholeAnswer = "no whole answer";
+    const std::string noNumber = "no attenuation";
+    const std::string outside = "outside the unit's limits";
     RunSetters({
         {"read back and sent again", reset, {"POW:ATT?", "POW:ATT 12.5"}, {{"POW:ATT?", "12.5"}}},
         {"read back in exponent form", reset, {"POW:ATT?", "POW:ATT 12.5"}, {{"POW:ATT?", "+1.25E+01"}}},
         {"read back off the step is rounded", reset, {"POW:ATT?", "POW:ATT 12.5"}, {{"POW:ATT?", "12.3"}}},
-        {"read back over the range is clamped", reset, {"POW:ATT?", "POW:ATT 63"}, {{"POW:ATT?", "70"}}},
-        {"an empty read-back sets nothing", reset, {"POW:ATT?"}, {{"POW:ATT?", ""}}},
-        {"a non-numeric read-back sets nothing", reset, {"POW:ATT?"}, {{"POW:ATT?", "ERROR"}}},
-        {"a silent unit is left alone", reset, {"POW:ATT?"}, {{"POW:ATT?", Visa::Answer::Silence()}}},
+        {"the minimum is within the limits", reset, {"POW:ATT?", "POW:ATT 0"}, {{"POW:ATT?", "0"}}},
+        {"the maximum is within the limits", reset, {"POW:ATT?", "POW:ATT 63"}, {{"POW:ATT?", "63"}}},
+        {"an empty read-back sets nothing", ResetRefused(noNumber), {"POW:ATT?"}, {{"POW:ATT?", ""}}},
+        {"a non-numeric read-back sets nothing", ResetRefused(noNumber), {"POW:ATT?"}, {{"POW:ATT?", "ERROR"}}},
+        {"a silent unit is left alone", ResetRefused(noWholeAnswer), {"POW:ATT?"},
+         {{"POW:ATT?", Answer::Silence()}}},
+        {"\"1\" of \"12.5\", then a time-out, sets nothing", ResetRefused(noWholeAnswer), {"POW:ATT?"},
+         {{"POW:ATT?", Answer::Text("12.5").CutAfter(1)}}},
+        {"a read that fails sets nothing", ResetRefused(noWholeAnswer), {"POW:ATT?"},
+         {{"POW:ATT?", Answer::IoError()}}},
+        {"a read-back over the range sets nothing", ResetRefused(outside), {"POW:ATT?"}, {{"POW:ATT?", "70"}}},
+        {"just over the range", ResetRefused(outside), {"POW:ATT?"}, {{"POW:ATT?", "63.5"}}},
+        {"below the range", ResetRefused(outside), {"POW:ATT?"}, {{"POW:ATT?", "-0.5"}}},
+        {"the smallest int", ResetRefused(outside), {"POW:ATT?"}, {{"POW:ATT?", "-2147483648"}}},
+        {"the not-a-number code", ResetRefused(outside), {"POW:ATT?"}, {{"POW:ATT?", "9.91E+37"}}},
+        {"NaN text", ResetRefused("read back"), {"POW:ATT?"}, {{"POW:ATT?", "NAN"}}},
+        {"a number beyond a double", ResetRefused("read back"), {"POW:ATT?"}, {{"POW:ATT?", "1e999"}}},
     });
 }
 

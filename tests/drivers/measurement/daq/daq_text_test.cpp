@@ -157,6 +157,65 @@ TEST_F(DaqLocalTime, CalendarOfATimeAndBack)
     }
 }
 
+// Years and months at the ends of an int, as a garbled clock field gives
+// them: worked out in 64 bits, a month carrying whole years. A date whose
+// year from 1900 an int cannot hold is no time: 0, with held false. In UTC,
+// so that the expectation needs no daylight-saving rule for such years.
+TEST(DaqText, DatesAtTheEndsOfAnInt)
+{
+    DaqTest::ScopedTimeZone utc("UTC0");
+    const std::string minYear = std::to_string(INT_MIN);
+    const std::string maxYear = std::to_string(INT_MAX);
+    struct Row {
+        const char* name;
+        std::vector<std::string> fields;
+        bool held;
+        std::int64_t expected;
+    };
+    const std::vector<Row> rows = {
+        {"the smallest int year", {minYear, "03", "07", "09", "05", "04"}, false, 0},
+        {"a year 1899 above the smallest", {std::to_string(INT_MIN + 1899), "03", "07", "09", "05", "04"}, false, 0},
+        {"a year 1900 above the smallest is the first held", {std::to_string(INT_MIN + 1900), "03", "07", "09", "05", "04"},
+         true, UtcSeconds(INT_MIN + 1900, 3, 7, 9, 5, 4)},
+        {"month 0 carries that year below an int", {std::to_string(INT_MIN + 1900), "0", "07", "09", "05", "04"}, false,
+         0},
+        {"the largest int year", {maxYear, "12", "31", "23", "59", "59"}, true, UtcSeconds(INT_MAX, 12, 31, 23, 59, 59)},
+        {"the smallest int month carries back whole years", {"2019", minYear, "07", "09", "05", "04"}, true,
+         UtcSeconds(2019 - 178956971, 4, 7, 9, 5, 4)},
+        {"the largest int month carries on whole years", {"2019", maxYear, "07", "09", "05", "04"}, true,
+         UtcSeconds(2019 + 178956970, 7, 7, 9, 5, 4)},
+        {"the largest month carries the largest year beyond an int", {maxYear, maxYear, "07", "09", "05", "04"}, false,
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StringList fields;
+        for (const std::string& field : row.fields)
+            fields.Add(field);
+        bool complete = false;
+        bool held = !row.held;
+        EXPECT_EQ(row.expected, ParseInstrumentTime(fields, &complete, &held));
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(row.held, held);
+        EXPECT_EQ(0u, fields.Count());
+    }
+
+    // And back: a time whose year an int cannot hold has no calendar.
+    const std::int64_t lastOfTheLargestYear = UtcSeconds(INT_MAX, 12, 31, 23, 59, 59);
+    struct Back {
+        std::int64_t time;
+        bool held;
+        int year;
+    };
+    for (const Back& back : {Back{lastOfTheLargestYear, true, INT_MAX}, Back{lastOfTheLargestYear + 1, false, 1970},
+                             Back{INT64_MAX, false, 1970}, Back{INT64_MIN, false, 1970}}) {
+        SCOPED_TRACE(back.time);
+        bool held = !back.held;
+        EXPECT_EQ(back.year, TimeToLocalCalendar(back.time, &held).year);
+        EXPECT_EQ(back.held, held);
+    }
+}
+
 TEST(DaqText, SecondsBeyondAnIntAreHeldAtItsRange)
 {
     EXPECT_EQ(INT_MAX, InstrumentCalendar("2019", "1", "1", "0", "0", "1e300").second);

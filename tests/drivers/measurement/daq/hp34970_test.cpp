@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -148,6 +151,32 @@ protected:
     DaqTest::ScopedTimeZone zone_{DaqTest::kCentralEurope};
 };
 
+// The operation, expecting exactly one trace line that holds the text.
+template <class F>
+auto TracingOnce(std::string text, F operation)
+{
+    return [text, operation](Hp34970& d) {
+        TestSupport::TraceLines trace;
+        const auto expectOneLine = [&trace, &text] {
+            const std::vector<std::string> lines = trace.Lines();
+            EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
+                          return line.find(text) != std::string::npos;
+                      })) << ::testing::PrintToString(lines);
+        };
+        if constexpr (std::is_void_v<decltype(operation(d))>) {
+            operation(d);
+            expectOneLine();
+        } else {
+            const auto result = operation(d);
+            expectOneLine();
+            return result;
+        }
+    };
+}
+
+// Seconds since 1970 UTC of the last second of the largest year an int holds.
+const std::int64_t kLastSecondOfAnIntYear = DaqTest::UtcSeconds(INT_MAX, 12, 31, 23, 59, 59);
+
 TEST_F(Hp34970Test, MainframeOperations)
 {
     RunSetters({
@@ -168,6 +197,14 @@ TEST_F(Hp34970Test, MainframeOperations)
          {"SYSTem:DATE 2019,3,7", "SYSTem:TIME 9,5,4"}},
         {"clock in summer", [](Hp34970& d) { d.Mainframe().SetClock(DaqTest::UtcSeconds(2019, 8, 31, 22, 30, 0)); },
          {"SYSTem:DATE 2019,9,1", "SYSTem:TIME 0,30,0"}},
+        // An hour before UTC's last second of that year: the zone's last
+        // second of it (standard time, UTC+1).
+        {"clock in the largest int year", [](Hp34970& d) { d.Mainframe().SetClock(kLastSecondOfAnIntYear - 3600); },
+         {"SYSTem:DATE 2147483647,12,31", "SYSTem:TIME 23,59,59"}},
+        {"a clock whose year is beyond an int sends nothing",
+         TracingOnce("34970 clock", [](Hp34970& d) { d.Mainframe().SetClock(kLastSecondOfAnIntYear + 1); }), {}},
+        {"a clock with no calendar at all sends nothing",
+         TracingOnce("34970 clock", [](Hp34970& d) { d.Mainframe().SetClock(INT64_MAX); }), {}},
     });
 }
 
@@ -188,6 +225,22 @@ TEST_F(Hp34970Test, MainframeQueries)
         {"clock, time answer missing", {{"SYSTem:DATE?", "2019,03,07"}, {"SYSTem:TIME?", Visa::Answer::Silence()}},
          [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, {"SYSTem:DATE?", "SYSTem:TIME?"},
          0.0},
+        {"clock of the smallest int year",
+         {{"SYSTem:DATE?", std::to_string(INT_MIN) + ",03,07"}, {"SYSTem:TIME?", "09,05,04"}},
+         TracingOnce("34970 clock", [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }),
+         {"SYSTem:DATE?", "SYSTem:TIME?"}, 0.0},
+        {"clock of a year 1899 above the smallest int",
+         {{"SYSTem:DATE?", std::to_string(INT_MIN + 1899) + ",03,07"}, {"SYSTem:TIME?", "09,05,04"}},
+         TracingOnce("34970 clock", [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }),
+         {"SYSTem:DATE?", "SYSTem:TIME?"}, 0.0},
+        {"clock of the smallest int month in the smallest year held",
+         {{"SYSTem:DATE?", std::to_string(INT_MIN + 1900) + "," + std::to_string(INT_MIN) + ",07"},
+          {"SYSTem:TIME?", "09,05,04"}},
+         TracingOnce("34970 clock", [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }),
+         {"SYSTem:DATE?", "SYSTem:TIME?"}, 0.0},
+        {"scan start of the smallest int year", {{"SYSTem:TIME:SCAN?", std::to_string(INT_MIN) + ",09,30,23,59,58"}},
+         TracingOnce("34970 clock", [](Hp34970& d) { return static_cast<double>(d.Mainframe().ScanStartTime()); }),
+         {"SYSTem:TIME:SCAN?"}, 0.0},
         {"scan start", {{"SYSTem:TIME:SCAN?", "2019,09,30,23,59,58.999"}},
          [](Hp34970& d) { return static_cast<double>(d.Mainframe().ScanStartTime()); }, {"SYSTem:TIME:SCAN?"},
          static_cast<double>(UtcSeconds(2019, 9, 30, 21, 59, 58))},
@@ -448,6 +501,41 @@ TEST_F(Hp34970Test, ServiceRequestRaisedHereReadsOutBeforeItReturns)
     EXPECT_EQ((Lines{"*SRE?", "*SRE 0", "*ESR?", "FETCh?"}), Sent());
     ExpectTwoScansParsed(driver());
     EXPECT_EQ((std::vector<std::int32_t>{StatusBytePolled()}), receiver.statusBytes);
+}
+
+// A read-out date no time can hold (a garbled year or month) leaves the
+// reading stamped with the PC's clock; one trace line for the read-out.
+TEST_F(Hp34970Test, ReadOutDatesNoTimeHoldsAreStampedWithThePcClock)
+{
+    using DaqTest::UtcSeconds;
+    ConfigureTwoTaggedChannels(driver());
+    const std::string smallestYear = std::to_string(INT_MIN);
+    const std::string monthBelowTheYears = std::to_string(INT_MIN + 1900) + "," + std::to_string(INT_MIN);
+    Script("FETCh?", "+2.34500000E+01 C,2019,08,15,12,05,52.125,101,"
+                     "-3.50000000E-01 VDC," + smallestYear + ",08,15,12,05,52.163,102,"
+                     "+2.34600000E+01 C," + monthBelowTheYears + ",15,12,06,02.125,101,"
+                     "+1.25000000E+01 VDC,2019,08,15,12,06,02.163,102");
+    TestSupport::TraceLines trace;
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    RaiseServiceRequestHere();
+    const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
+
+    const auto& first = driver().FindChannel(101)->readings;
+    const auto& second = driver().FindChannel(102)->readings;
+    ASSERT_EQ(2u, first.size());
+    ASSERT_EQ(2u, second.size());
+    EXPECT_EQ(UtcSeconds(2019, 8, 15, 10, 5, 52), first[0].timeStamp);
+    EXPECT_EQ(UtcSeconds(2019, 8, 15, 10, 6, 2), second[1].timeStamp);
+    for (const Tolvex::DaqReading* garbled : {&second[0], &first[1]}) {
+        EXPECT_LE(before, garbled->timeStamp);
+        EXPECT_GE(after, garbled->timeStamp);
+    }
+    EXPECT_EQ(-0.35, second[0].value);
+    EXPECT_EQ(23.46, first[1].value);
+    const std::vector<std::string> lines = trace.Lines();
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.find("34970 read-out: 2 reading(s)") != std::string::npos;
+              })) << ::testing::PrintToString(lines);
 }
 
 TEST_F(Hp34970Test, ServiceRequestWithNoReceiverStillReadsOut)

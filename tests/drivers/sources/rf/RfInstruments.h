@@ -11,7 +11,53 @@
 #include "drivers/sources/rf/RsSml_LF.h"
 #include "tests/support/DriverFixture.h"
 
+#include <string>
+#include <vector>
+
 namespace RfTest {
+
+// Answers to an on/off query and the state each reads as: "1" or "ON" in any
+// case, trimmed, and nothing else. A '1' inside a number out of range, the
+// SCPI not-a-number code or a block cut off by the time-out is no state.
+struct SwitchAnswer {
+    std::string name;
+    Visa::Answer answer;
+    bool on;
+};
+
+inline std::vector<SwitchAnswer> SwitchAnswers()
+{
+    using Visa::Answer;
+    return {
+        {"1", Answer::Text("1"), true},
+        {"ON", Answer::Text("ON"), true},
+        {"On", Answer::Text("On"), true},
+        {"on with blanks around it", Answer::Text(" on\r"), true},
+        {"0", Answer::Text("0"), false},
+        {"OFF", Answer::Text("OFF"), false},
+        {"off", Answer::Text("off"), false},
+        {"a signed 1 is a number, not the state", Answer::Text("+1"), false},
+        {"a number beyond a double", Answer::Text("1e999"), false},
+        {"the smallest int", Answer::Text("-2147483648"), false},
+        {"the not-a-number code", Answer::Text("9.91E37"), false},
+        {"10", Answer::Text("10"), false},
+        {"a word that holds ON", Answer::Text("NONE"), false},
+        {"a block cut off by the time-out", Answer::Text("#15A1B2C").CutAfter(4), false},
+        {"an I/O error", Answer::IoError(), false},
+    };
+}
+
+// One getter row per answer above: the query answered with it, the state
+// expected of the operation.
+template <class Driver, class Operation>
+std::vector<TestSupport::GetterRow<Driver>> SwitchRows(const std::string& name, const std::string& query,
+                                                       Operation operation)
+{
+    std::vector<TestSupport::GetterRow<Driver>> rows;
+    for (const SwitchAnswer& a : SwitchAnswers())
+        rows.push_back({name + ", " + a.name, {{query, a.answer}}, operation, {query}, a.on});
+    return rows;
+}
 
 inline TestSupport::SimulatedInstrument Esg()
 {

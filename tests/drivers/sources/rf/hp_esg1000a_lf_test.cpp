@@ -113,6 +113,14 @@ TEST_F(HpESG1000A_LFTest, Getters)
     });
 }
 
+TEST_F(HpESG1000A_LFTest, SwitchesReadOnOnlyFromOneOrOn)
+{
+    RunGetters(RfTest::SwitchRows<HpESG1000A_LF>(":LFO:STAT?", ":LFO:STAT?",
+                                                 [](HpESG1000A_LF& d) { return d.OutputEnabled(); }));
+    RunGetters(RfTest::SwitchRows<HpESG1000A_LF>(":BURS:STAT?", ":BURS:STAT?",
+                                                 [](HpESG1000A_LF& d) { return d.BurstEnabled(); }));
+}
+
 TEST_F(HpESG1000A_LFTest, ClosedSession)
 {
     RunClosed({

@@ -1,7 +1,7 @@
 // Rules every RF generator driver keeps, whatever its command set: the level
 // unit and the channel live in the driver, a unit outside 0..2 reaches no
-// instrument, a switch reads on from "1" or "ON" in any case, and a closed
-// session sends nothing and reads 0 or false.
+// instrument, a switch reads on from "1" or "ON" in any case and from no
+// other answer, and a closed session sends nothing and reads 0 or false.
 #include "drivers/sources/rf/HpESG1000A.h"
 #include "drivers/sources/rf/RsSma100B.h"
 #include "drivers/sources/rf/RsSml.h"
@@ -88,23 +88,12 @@ TYPED_TEST(RfGenerators, LevelUnitOutsideTheRangeReachesNoInstrument)
 TYPED_TEST(RfGenerators, SwitchesReadOnFromOneOrOnInAnyCase)
 {
     using Queries = SwitchQueries<TypeParam>;
-    struct Case {
-        const char* answer;
-        bool on;
-    };
-    const std::vector<Case> cases = {{"1", true}, {"ON", true}, {"On", true}, {"+1", true},
-                                     {"0", false}, {"OFF", false}, {"off", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
-        this->RunGetters({
-            {"output", {{Queries::output, c.answer}}, [](VisaRfArbBase& d) { return d.OutputEnabled(); },
-             {Queries::output}, c.on},
-            {"modulation", {{Queries::modulation, c.answer}}, [](VisaRfArbBase& d) { return d.ModulationEnabled(); },
-             {Queries::modulation}, c.on},
-            {"burst", {{Queries::burst, c.answer}}, [](TypeParam& d) { return d.BurstEnabled(); }, {Queries::burst},
-             c.on},
-        });
-    }
+    this->RunGetters(RfTest::SwitchRows<TypeParam>("output", Queries::output,
+                                                   [](VisaRfArbBase& d) { return d.OutputEnabled(); }));
+    this->RunGetters(RfTest::SwitchRows<TypeParam>("modulation", Queries::modulation,
+                                                   [](VisaRfArbBase& d) { return d.ModulationEnabled(); }));
+    this->RunGetters(
+        RfTest::SwitchRows<TypeParam>("burst", Queries::burst, [](TypeParam& d) { return d.BurstEnabled(); }));
 }
 
 TYPED_TEST(RfGenerators, ClosedSessionSendsNothing)

@@ -174,6 +174,12 @@ TEST_F(RsSma100BTest, ClockSynthesisGetters)
     });
 }
 
+TEST_F(RsSma100BTest, ClockOutputReadsOnOnlyFromOneOrOn)
+{
+    RunGetters(RfTest::SwitchRows<RsSma100B>("clock output", ":CSYNthesis:STATe?",
+                                             OnClock([](RsSma100B& d) { return d.OutputEnabled(); })));
+}
+
 // Channel 0 is the RF output, exactly as the SML drives it.
 TEST_F(RsSma100BTest, RfOutputOnChannelZero)
 {
@@ -222,10 +228,13 @@ TEST_F(RsSma100BTest, CaptureScreen)
     const std::string bitmap("BM\x00\x01\n\r#2\xFF", 10);
     RunGetters({
         {"definite block", {{":HCOPy:DATA?", Answer::Raw("#15ABCDE")}}, capture, sent, "ABCDE"},
-        {"the line feed behind the block is no part of the image", {{":HCOPy:DATA?", Answer::Text("#15ABCDE")}},
-         capture, sent, "ABCDE"},
+        // The data is not cut at the declared length.
+        {"the line feed behind the block stays on the data", {{":HCOPy:DATA?", Answer::Text("#15ABCDE")}},
+         capture, sent, "ABCDE\n"},
+        {"bytes behind the block stay on the data", {{":HCOPy:DATA?", Answer::Raw("#13XYZ\r\n")}}, capture, sent,
+         "XYZ\r\n"},
         {"binary data with line feeds and zeros", {{":HCOPy:DATA?", Answer::DefiniteBlock(bitmap)}}, capture, sent,
-         bitmap},
+         bitmap + "\n"},
         {"block shorter than it announces", {{":HCOPy:DATA?", Answer::Raw("#19ABCDE")}}, capture, sent, ""},
         {"header cut short", {{":HCOPy:DATA?", Answer::Raw("#3")}}, capture, sent, ""},
         {"indefinite block", {{":HCOPy:DATA?", Answer::Raw("#0ABC")}}, capture, sent, "ABC"},

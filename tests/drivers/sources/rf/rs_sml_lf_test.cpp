@@ -133,6 +133,12 @@ TYPED_TEST(RsSml_LFTest, Getters)
     });
 }
 
+TYPED_TEST(RsSml_LFTest, OutputReadsOnOnlyFromOneOrOn)
+{
+    this->RunGetters(
+        RfTest::SwitchRows<TypeParam>("output", ":OUTP2?", [](RsSml_LF& d) { return d.OutputEnabled(); }));
+}
+
 TYPED_TEST(RsSml_LFTest, ClosedSession)
 {
     this->RunClosed({

@@ -44,9 +44,10 @@ TEST_F(DS360Test, SettersSendTheInstrumentsCommands)
         {"amplitude in Vpp", InUnit(Tolvex::Vpp, setOne), {"AMPL 1 VP"}},
         {"amplitude in Vrms", InUnit(Tolvex::Vrms, [](DS360& g) { g.SetAmplitude(0.707); }), {"AMPL 0.707 VR"}},
         {"amplitude in dBm", InUnit(Tolvex::Dbm, [](DS360& g) { g.SetAmplitude(-10); }), {"AMPL -10 DM"}},
-        // A unit without a mnemonic: no guess at one.
-        {"unit 7 sends nothing", InUnit(7, setOne), {}},
-        {"unit -1 sends nothing", InUnit(-1, setOne), {}},
+        // Every unit but Vrms and dBm acts as Vpp.
+        {"unit 7 acts as Vpp", InUnit(7, setOne), {"AMPL 1 VP"}},
+        {"unit -1 acts as Vpp", InUnit(-1, setOne), {"AMPL 1 VP"}},
+        {"unit 3 acts as Vpp", InUnit(3, setOne), {"AMPL 1 VP"}},
         {"choosing a unit sends nothing", [](DS360& g) { g.SetAmplitudeUnit(Tolvex::Dbm); }, {}},
         {"output on", [](DS360& g) { g.SetOutputEnabled(true); }, {"OUTE 1"}},
         {"output off", [](DS360& g) { g.SetOutputEnabled(false); }, {"OUTE 0"}},
@@ -94,7 +95,8 @@ TEST_F(DS360Test, GettersReadTheAnswers)
         {"amplitude in Vpp at start", {{"AMPL?VP", "1.00VP"}}, amplitude, {"AMPL?VP"}, 1.0},
         {"amplitude in Vrms", {{"AMPL?VR", "0.5"}}, InUnit(Tolvex::Vrms, amplitude), {"AMPL?VR"}, 0.5},
         {"amplitude in dBm", {{"AMPL?DM", "-10.0"}}, InUnit(Tolvex::Dbm, amplitude), {"AMPL?DM"}, -10.0},
-        {"unit 7 reads 0 and asks nothing", {}, InUnit(7, amplitude), {}, 0.0},
+        {"unit 7 reads in Vpp", {{"AMPL?VP", "2.5"}}, InUnit(7, amplitude), {"AMPL?VP"}, 2.5},
+        {"unit -1 reads in Vpp", {{"AMPL?VP", "2.5"}}, InUnit(-1, amplitude), {"AMPL?VP"}, 2.5},
         {"the unit is stored as given", {}, InUnit(7, [](DS360& g) { return g.AmplitudeUnit(); }), {}, 7},
         {"Vpp at start", {}, [](DS360& g) { return g.AmplitudeUnit(); }, {}, 0},
         {"offset", {{"OFFS?", "-0.25"}}, [](DS360& g) { return g.Offset(); }, {"OFFS?"}, -0.25},
