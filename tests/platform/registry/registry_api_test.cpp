@@ -3,6 +3,7 @@
 #include "platform/registry/RegistryApi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
+#include "tests/support/JoinGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +488,7 @@ TEST_F(RegistryApi, ThreadsChangeOneRootTogether)
     constexpr int kKeys = 10;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    TestSupport::JoinGuard joinThreads(threads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k) {
