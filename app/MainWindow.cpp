@@ -293,11 +293,20 @@ void MainWindow::writeLogLine(const QString& text)
 // Each line gets its colour from its own cursor at the end of the document:
 // the view's current format follows the user's cursor and selection, and
 // would carry their colour into the next line (or recolour the selection).
+// Text inserted where a cursor stands pushes that cursor along, so the view's
+// own cursor (the user's selection) would grow with every line written after
+// a selection that reaches the end: it is put back where the user left it.
+// The log does not wrap; while it follows its end it shows where the new line
+// starts, not the far end of a long one.
 void MainWindow::writeLogLine(const QString& text, const QColor& colour)
 {
     QTextEdit* log = ui->EventLog;
-    QScrollBar* scroll = log->verticalScrollBar();
-    const bool atEnd = scroll->value() == scroll->maximum();
+    QScrollBar* down = log->verticalScrollBar();
+    QScrollBar* across = log->horizontalScrollBar();
+    const bool atEnd = down->value() == down->maximum();
+    // Numbers, not a copy of the cursor: a copy moves with the text as well.
+    const int userAnchor = log->textCursor().anchor();
+    const int userPosition = log->textCursor().position();
 
     // No colour of its own leaves the line in the view's style-sheet gray.
     QTextCharFormat format;
@@ -314,8 +323,21 @@ void MainWindow::writeLogLine(const QString& text, const QColor& colour)
     end.insertText(text, format);
     end.endEditBlock();
 
-    if (atEnd)
-        scroll->setValue(scroll->maximum());
+    QTextCursor user = log->textCursor();
+    if (user.anchor() != userAnchor || user.position() != userPosition) {
+        // Setting the cursor scrolls to it; the view stays where it was.
+        const int downShown = down->value();
+        const int acrossShown = across->value();
+        user.setPosition(userAnchor);
+        user.setPosition(userPosition, QTextCursor::KeepAnchor);
+        log->setTextCursor(user);
+        down->setValue(downShown);
+        across->setValue(acrossShown);
+    }
+    if (atEnd) {
+        down->setValue(down->maximum());
+        across->setValue(across->minimum());
+    }
 }
 
 void MainWindow::writeColouredLine(const std::string& text, const QColor& colour)

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -124,6 +126,40 @@ std::string ExecutablePath()
             return std::string();
         buffer.resize(buffer.size() * 2);
     }
+}
+
+namespace {
+
+// Relative values are not paths the user meant: the base-directory rules say
+// to ignore them, rather than resolve them against whatever folder is current.
+std::string absoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string passwordDatabaseHome()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0')
+        return std::string();
+    return found->pw_dir;
+}
+
+} // namespace
+
+std::string UserConfigFolder()
+{
+    const std::string configHome = absoluteVariable("XDG_CONFIG_HOME");
+    if (!configHome.empty())
+        return configHome;
+    std::string home = absoluteVariable("HOME");
+    if (home.empty())
+        home = passwordDatabaseHome();
+    return home.empty() ? std::string() : home + "/.config";
 }
 
 } // namespace Platform

@@ -37,4 +37,10 @@ std::string WorkingDirectory();
 // Absolute path of the running executable (/proc/self/exe); empty on failure.
 std::string ExecutablePath();
 
+// The folder of the current user's configuration files, where Qt keeps its
+// own: XDG_CONFIG_HOME, else HOME + "/.config", else the home folder of the
+// password database + "/.config". A variable counts only when it holds an
+// absolute path. Empty when no home is known.
+std::string UserConfigFolder();
+
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/registry/RegistryApi.h"
 
+#include "platform/os/Os.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -26,16 +25,6 @@ struct HandleEntry {
     std::shared_ptr<RegistryNode> node;
     bool writable = false;
 };
-
-std::string userHome()
-{
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return std::string();
-    return found->pw_dir;
-}
 
 class State {
 public:
@@ -133,8 +122,8 @@ private:
             bool privateFile = true;
             if (folder.empty()) {
                 if (root == kUserRoot) {
-                    const std::string home = userHome();
-                    folder = home.empty() ? std::string() : home + "/.config/tolvex/registry";
+                    const std::string config = UserConfigFolder();
+                    folder = config.empty() ? std::string() : config + "/tolvex/registry";
                 } else {
                     folder = "/etc/tolvex/registry";
                     privateFile = false;

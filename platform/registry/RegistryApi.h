@@ -97,9 +97,11 @@ RegStatus RegDuplicateKey(RegHandle key, RegHandle* result);
 
 // The folder that holds the three root files, for tests: every root's file
 // becomes <folder>/<root name>.reg. An empty text restores the default
-// locations (the current user's under ~/.config/tolvex/registry, the other
-// two under /etc/tolvex/registry). Returns the previous override. Open
-// handles follow their keys into the new files where those keys exist.
+// locations (the current user's under tolvex/registry in the user's
+// configuration folder, Platform::UserConfigFolder, asked again at this
+// call; the other two under /etc/tolvex/registry). Returns the previous
+// override. Open handles follow their keys into the new files where those
+// keys exist.
 std::string SetRegistryFolder(const std::string& folder);
 // The file that holds a predefined root; empty for any other handle.
 std::string RegistryFilePath(RegHandle root);

@@ -1,5 +1,6 @@
 #include "platform/visa/VisaConfig.h"
 
+#include "platform/os/Os.h"
 #include "platform/visa/JsonText.h"
 
 #include <Poco/Exception.h>
@@ -7,9 +8,6 @@
 #include <Poco/Path.h>
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace Visa {
 
@@ -18,13 +16,8 @@ std::string VisaConfig::DefaultPath()
     const char* env = std::getenv("TOLVEX_VISA_CONFIG");
     if (env != nullptr && *env != '\0')
         return env;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr ||
-        result->pw_dir == nullptr || *result->pw_dir == '\0')
-        return std::string();
-    return std::string(result->pw_dir) + "/.config/tolvex/visa.json";
+    const std::string config = Platform::UserConfigFolder();
+    return config.empty() ? std::string() : config + "/tolvex/visa.json";
 }
 
 bool VisaConfig::Load(const std::string& path, VisaConfig& config, std::string& error)

@@ -1,6 +1,7 @@
 // The layer's own configuration, read once per process like a vendor VISA
 // library reads its own: the file named by TOLVEX_VISA_CONFIG, else
-// ~/.config/tolvex/visa.json (home from the password database).
+// tolvex/visa.json in the user's configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config; see Platform::UserConfigFolder).
 //   { "backend": "auto" | "library" | "simulated",
 //     "libraryPath": "/path/to/libvisa.so",   (for "library")
 //     "bench": "bench.json" }                  (relative to the config file)
@@ -18,7 +19,7 @@ struct VisaConfig {
     std::string file;      // the file read; empty when there was none
 
     // The configuration file to read: TOLVEX_VISA_CONFIG when set, else the
-    // one in the user's home; empty when neither can be named.
+    // one in the user's configuration folder; empty when neither can be named.
     static std::string DefaultPath();
     // A missing file is normal and gives the defaults. A file that can't be
     // read or parsed gives the defaults, false and one message naming the

@@ -266,10 +266,16 @@ int Run(const fs::path& application, const fs::path& configuration, const fs::pa
 
     Child app;
     // The xcb platform whatever the caller's environment says: the window
-    // must reach the X server.
+    // must reach the X server. Qt, the registry and the VISA layer take the
+    // configuration folder from XDG_CONFIG_HOME before HOME: the caller's
+    // folders must not reach the run either.
     if (!app.Start(program, folder,
-                   {"HOME=" + home.string(), "TOLVEX_VISA_CONFIG=" + configuration.string(),
-                    "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.string()}))
+                   {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                    "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                    "XDG_STATE_HOME=" + (home / ".local/state").string(),
+                    "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                    "TOLVEX_VISA_CONFIG=" + configuration.string(), "QT_QPA_PLATFORM=xcb",
+                    "XDG_RUNTIME_DIR=" + runtime.string()}))
         return Fail("the application did not start");
 
     Window window = 0;

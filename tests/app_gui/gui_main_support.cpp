@@ -1,4 +1,6 @@
 // Main of the GUI tests: widgets need a QApplication on the main thread.
+#include "tests/support/PrivateHome.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -9,6 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    // Before Qt reads where its files go (the file dialogs' history among them).
+    TestSupport::PrivateHome home(argc, argv);
+    if (!home.Ready())
+        return 2;
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) needs no display at all.
     if (::testing::GTEST_FLAG(list_tests))

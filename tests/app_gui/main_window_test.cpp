@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -451,6 +452,88 @@ TEST_F(MainWindowTest, TheUsersCursorInTheLogNeitherColoursNewLinesNorIsRecolour
                   before);
         EXPECT_EQ(LogSince(before.size()), row.logged);
     }
+}
+
+// Lines logged after the user chose some text join neither the selection nor
+// the cursor, wherever it ends: a copy takes what was chosen.
+TEST_F(MainWindowTest, NewLogLinesLeaveTheUsersSelectionAsItWas)
+{
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    auto* view = Child<QTextEdit>("EventLog");
+    Press("QueryButton");
+    ASSERT_EQ(Log().back(), (LogLine{"+1.23456700E+00", kBlue}));
+
+    struct Row {
+        const char* what;
+        bool fromEnd; // dragged from the end of the log back to the line's start
+        bool select;  // the line selected, or only the cursor put at the end
+    };
+    const std::vector<Row> rows = {
+        {"the last line selected", false, true},
+        {"the last line selected from the end", true, true},
+        {"the cursor at the end of the log", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QTextBlock last = view->document()->lastBlock();
+        QTextCursor cursor(last);
+        if (row.fromEnd) {
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+        } else {
+            cursor.movePosition(QTextCursor::EndOfBlock,
+                                row.select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        }
+        view->setTextCursor(cursor);
+        // The cursor above moves with the document: what the user chose is kept as numbers.
+        const int anchor = cursor.anchor();
+        const int position = cursor.position();
+        const std::string chosen = view->textCursor().selectedText().toStdString();
+        ASSERT_EQ(chosen, row.select ? Log().back().text.toStdString() : std::string());
+
+        const std::size_t before = Log().size();
+        Press("QueryButton");
+        Press("StatusButton");
+        ASSERT_EQ(LogSince(before).size(), 3u);
+
+        const QTextCursor after = view->textCursor();
+        EXPECT_EQ(after.anchor(), anchor);
+        EXPECT_EQ(after.position(), position);
+        EXPECT_EQ(after.selectedText().toStdString(), chosen);
+        if (row.select) {
+            QGuiApplication::clipboard()->clear();
+            view->copy();
+            EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), chosen);
+        }
+    }
+}
+
+// The log is not wrapped: a line wider than the view must not leave it
+// scrolled sideways, at its first showing or when later lines come.
+TEST_F(MainWindowTest, TheLogShowsTheStartOfEachNewLine)
+{
+    StoreSettings("Host=labpc/?*++++++++++++++++\nMask=2\n");
+    Bench(kBench);
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    QCoreApplication::processEvents();
+    auto* view = Child<QTextEdit>("EventLog");
+    QScrollBar* sideways = view->horizontalScrollBar();
+    ASSERT_TRUE(Log().front().text.startsWith("Error: Host"));
+    ASSERT_GT(sideways->maximum(), sideways->minimum()) << "the refusal fits the view: nothing to scroll";
+    EXPECT_EQ(sideways->value(), sideways->minimum());
+
+    // Read sideways by the user, then lines come in.
+    Discover([&](VisaDiscoveryDialog* dialog) {
+        ChooseInterfaces(dialog, "labpc", FindQuery::TcpipBit);
+        dialog->accept();
+    });
+    ASSERT_TRUE(WaitIdle(1));
+    sideways->setValue(sideways->maximum());
+    Press("IdButton");
+    EXPECT_EQ(Log().back().text, "AGILENT TECHNOLOGIES,DSO-X 2002A,MY51251234,02.41");
+    EXPECT_EQ(sideways->value(), sideways->minimum());
 }
 
 TEST_F(MainWindowTest, QueryKeepsThePanelBusyUntilTheAnswerIsRead)

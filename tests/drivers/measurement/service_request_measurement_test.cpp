@@ -9,6 +9,7 @@
 #include "tests/support/DriverFixture.h"
 #include "tests/support/Wait.h"
 #include "tests/support/FloatValues.h"
+#include "tests/support/JoinGuard.h"
 
 #include <QCoreApplication>
 
@@ -225,6 +226,7 @@ TYPED_TEST(ArmedMeasurement, SequencesStayWholeBesideAnotherThreadsQueries)
             ++queries;
         }
     });
+    TestSupport::JoinGuard joinOther(other, [&] { stop = true; });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return queries > 0; }));
     bool answered = true;
     for (int round = 0; round < kRounds && answered; ++round) {

@@ -16,6 +16,7 @@
 #include "platform/visa/sim/SimSync.h"
 #include "tests/drivers/registry/RegistryBench.h"
 #include "tests/drivers/registry/TestDrivers.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TYPED_TEST(CategoryManagersTest, InstanceIsOneObjectForEveryCallerAndEveryThread
     // Once the GUI thread has it, any thread may take it.
     std::vector<TypeParam*> seen(4, nullptr);
     std::vector<std::thread> threads;
+    TestSupport::JoinGuard joinThreads(threads);
     for (auto& slot : seen)
         threads.emplace_back([&slot] { slot = &TypeParam::Instance(); });
     for (auto& t : threads)

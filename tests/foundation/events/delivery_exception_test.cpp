@@ -5,6 +5,7 @@
 #include "foundation/events/SynchronizedEventHandler.h"
 #include "foundation/events/ThunkedEventHandler.h"
 
+#include "tests/support/JoinGuard.h"
 #include "tests/support/TraceLines.h"
 #include "tests/support/Wait.h"
 
@@ -129,6 +130,7 @@ TEST(DeliveryException, ASynchronizedRaiserIsReleasedWhenTheCallbackThrows)
             ++returned;
         }
     });
+    TestSupport::JoinGuard joinWorker(worker, [&] { synchronizer.Abort(false); });
     const bool done = PumpUntil([&] { return returned.load() == 2; });
     if (!done)
         synchronizer.Abort(false); // so that the test can end

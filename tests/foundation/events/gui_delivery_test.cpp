@@ -8,6 +8,7 @@
 #include "foundation/threads/SingletonService.h"
 #include "platform/os/Os.h"
 
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
@@ -210,6 +211,9 @@ TEST(GuiDelivery, SynchronizedRaisesFromSeveralWorkersEachWaitForTheirOwnEvent)
     std::atomic<int> finished{0};
     std::atomic<int> early{0};
     std::vector<std::thread> threads;
+    TestSupport::JoinGuard joinThreads(threads, [&] {
+        dynamic_cast<Tolvex::EventSynchronizer*>(handler.Queue())->GetSynchronizer().Abort(false);
+    });
     for (int w = 0; w < workers; ++w)
         threads.emplace_back([&, w] {
             for (int i = 0; i < perWorker; ++i) {
@@ -251,6 +255,7 @@ TEST(GuiDelivery, AbortEndsAWaitingRaiseWithAnExceptionAndTheQueueStaysUsable)
             caught = e.what();
         }
     });
+    TestSupport::JoinGuard joinWorker(worker, [&] { synchronizer.Abort(false); });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !synchronizer.IsIdle(); }));
     synchronizer.Abort(false);
     worker.join();
@@ -266,6 +271,7 @@ TEST(GuiDelivery, AbortEndsAWaitingRaiseWithAnExceptionAndTheQueueStaysUsable)
         handler.Raise(event);
         returned = listener.HasValue(2);
     });
+    TestSupport::JoinGuard joinNext(next, [&] { synchronizer.Abort(false); });
     const bool delivered = PumpUntil([&] { return returned.load(); });
     if (!delivered)
         synchronizer.Abort(false);
@@ -286,6 +292,7 @@ TEST(GuiDelivery, DestroyingASynchronizerReleasesAWaitingRaiser)
         pending->event = std::make_unique<ProcessCompletionEvent>(7);
         result = queue->Deliver(pending) ? 1 : 0;
     });
+    TestSupport::JoinGuard joinWorker(worker, [&] { queue.reset(); });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !queue->GetSynchronizer().IsIdle(); }));
     queue.reset();
     worker.join();

@@ -3,6 +3,7 @@
 #include "foundation/threads/Semaphore.h"
 #include "foundation/threads/WaitableEvent.h"
 
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,7 @@ TEST(SyncEvent, ManualResetReleasesEveryBlockedWaiter)
     Event event(true, false);
     std::atomic<int> passed{0};
     std::vector<std::thread> waiters;
+    TestSupport::JoinGuard joinWaiters(waiters, [&] { event.Set(); });
     for (int i = 0; i < 4; ++i)
         waiters.emplace_back([&] {
             if (event.Wait(-1))
@@ -79,6 +81,8 @@ TEST(SyncEvent, AutoResetHandsEachSignalToExactlyOneWaiter)
     constexpr int waiterCount = 4;
     std::atomic<int> passed{0};
     std::vector<std::thread> waiters;
+    // A waiter left without a signal gives up at its bound.
+    TestSupport::JoinGuard joinWaiters(waiters);
     for (int i = 0; i < waiterCount; ++i)
         waiters.emplace_back([&] {
             if (event.Wait(kWaitBoundMs))
@@ -146,6 +150,8 @@ TEST(SyncSemaphore, ProducersAndConsumersAgreeOnTheCount)
     constexpr int threads = 4;
     std::atomic<int> taken{0};
     std::vector<std::thread> workers;
+    // A consumer short of releases would otherwise wait out its bound at every take.
+    TestSupport::JoinGuard joinWorkers(workers, [&] { semaphore.Release(threads * perThread); });
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&] {
             for (int n = 0; n < perThread; ++n)
@@ -266,6 +272,7 @@ TEST(SyncMultipleObjects, DestroyingAMemberReleasesABlockedWaiter)
         waiting = true;
         return set.WaitAny(-1);
     });
+    TestSupport::JoinGuard joinWaiter(waiter, [&] { member.reset(); });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return waiting.load(); }));
     member.reset();
     ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(kWaitBoundMs)), std::future_status::ready);

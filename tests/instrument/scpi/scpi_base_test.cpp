@@ -5,6 +5,7 @@
 
 #include "foundation/text/StringUtils.h"
 #include "tests/support/IoEventRecorder.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,7 @@ TEST(ScpiBase, QueriesFromSeveralThreadsGetTheirOwnAnswers)
     std::atomic<int> wrong{0};
     const int rounds = 300;
     std::vector<std::thread> threads;
+    TestSupport::JoinGuard joinThreads(threads);
     threads.emplace_back([&] {
         for (int i = 0; i < rounds; ++i)
             if (s.Identify() != "IDN")
@@ -512,11 +514,13 @@ TEST(ScpiBase, ABareReadWaitsForAQueryOfAnotherThread)
             if (!s.Read().empty())
                 ++wrong;
     });
+    TestSupport::JoinGuard joinReader(reader);
     std::thread asker([&] {
         for (int i = 0; i < rounds; ++i)
             if (s.Query("*IDN?") != "ID")
                 ++wrong;
     });
+    TestSupport::JoinGuard joinAsker(asker);
     reader.join();
     asker.join();
     EXPECT_EQ(0, wrong.load());
@@ -559,11 +563,13 @@ TEST(ScpiBase, WriteThenReadOperationsKeepTheirAnswerFromOtherThreads)
                 if (c.operation(s) != c.result)
                     ++wrong;
         });
+        TestSupport::JoinGuard joinOwn(own);
         std::thread other([&] {
             for (int i = 0; i < rounds; ++i)
                 if (s.Query("OTHER?") != "OTHER")
                     ++wrong;
         });
+        TestSupport::JoinGuard joinOther(other);
         own.join();
         other.join();
         EXPECT_EQ(0, wrong.load());
@@ -588,6 +594,7 @@ TEST(ScpiBase, NestedCallsDuringAReadAreRefused)
     } nested;
     bool once = false;
     std::thread other;
+    TestSupport::JoinGuard joinOther(other);
     s.duringRead = [&] {
         if (once)
             return;

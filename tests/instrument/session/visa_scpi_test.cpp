@@ -4,6 +4,7 @@
 // Close, service requests, triggers and exceptions on the GUI thread, and the
 // calls refused from inside a pending read.
 #include "tests/support/IoEventRecorder.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -919,6 +920,7 @@ TEST_F(VisaScpiTest, CloseAndReopenWhileAnotherThreadQueries)
                 ++wrong;
         }
     });
+    TestSupport::JoinGuard joinAsker(asker, [&] { stop = true; });
     for (int round = 0; round < 40; ++round) {
         const int before = answered;
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return answered > before; })) << round;

@@ -1,4 +1,5 @@
 #include "platform/os/Os.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,41 @@
 #include <thread>
 #include <vector>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
+
+// Where Qt keeps its own configuration: XDG_CONFIG_HOME, else HOME's .config;
+// the password database only when neither names a folder.
+TEST(PlatformOs, UserConfigFolderFollowsTheEnvironmentAsQtDoes)
+{
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(nullptr, user);
+    const std::string fromDatabase = std::string(user->pw_dir) + "/.config";
+    struct Row {
+        const char* what;
+        const char* configHome; // nullptr: not set
+        const char* home;
+        std::string folder;
+    };
+    const std::vector<Row> rows = {
+        {"both set", "/tmp/vo-x/config", "/tmp/vo-x/home", "/tmp/vo-x/config"},
+        {"HOME alone", nullptr, "/tmp/vo-x/home", "/tmp/vo-x/home/.config"},
+        {"an empty XDG_CONFIG_HOME", "", "/tmp/vo-x/home", "/tmp/vo-x/home/.config"},
+        {"a relative XDG_CONFIG_HOME", "config", "/tmp/vo-x/home", "/tmp/vo-x/home/.config"},
+        {"XDG_CONFIG_HOME alone", "/tmp/vo-x/config", nullptr, "/tmp/vo-x/config"},
+        {"neither", nullptr, nullptr, fromDatabase},
+        {"both empty", "", "", fromDatabase},
+        {"a relative HOME", nullptr, "home", fromDatabase},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestSupport::ScopedEnvironment environment;
+        environment.Set("XDG_CONFIG_HOME", row.configHome).Set("HOME", row.home);
+        EXPECT_EQ(row.folder, Platform::UserConfigFolder());
+    }
+}
 
 TEST(PlatformOs, ThreadIdsDifferBetweenThreadsAndAreStable)
 {

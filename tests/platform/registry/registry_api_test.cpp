@@ -3,6 +3,8 @@
 #include "platform/registry/RegistryApi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
+#include "tests/support/JoinGuard.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +489,7 @@ TEST_F(RegistryApi, ThreadsChangeOneRootTogether)
     constexpr int kKeys = 10;
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    TestSupport::JoinGuard joinThreads(threads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kKeys; ++k) {
@@ -511,6 +514,47 @@ TEST_F(RegistryApi, ThreadsChangeOneRootTogether)
                                                KEY_READ, &key));
         EXPECT_EQ(static_cast<std::size_t>(kKeys), SubKeys(key).size());
         RegCloseKey(key);
+    }
+}
+
+// Without a folder set, the user's file lives where Qt keeps the user's
+// configuration: XDG_CONFIG_HOME, else HOME's .config.
+TEST(RegistryLocation, TheUsersFileFollowsTheConfigurationFolderOfTheEnvironment)
+{
+    const TestSupport::TempFolder temp;
+    const std::string config = temp.Path() + "/config";
+    const std::string home = temp.Path() + "/home";
+    struct Row {
+        const char* what;
+        const char* configHome; // nullptr: not set
+        std::string folder;
+    };
+    const std::vector<Row> rows = {
+        {"XDG_CONFIG_HOME", config.c_str(), config + "/tolvex/registry"},
+        {"HOME", nullptr, home + "/.config/tolvex/registry"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string previous;
+        {
+            TestSupport::ScopedEnvironment environment;
+            environment.Set("XDG_CONFIG_HOME", row.configHome).Set("HOME", home.c_str());
+            previous = SetRegistryFolder("");
+            const std::string file = row.folder + "/HKEY_CURRENT_USER.reg";
+            // Checked before anything is written: a wrong place may be the user's own file.
+            const bool placed = RegistryFilePath(HKEY_CURRENT_USER) == file;
+            EXPECT_EQ(file, RegistryFilePath(HKEY_CURRENT_USER));
+            if (placed) {
+                RegHandle key = 0;
+                EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tolvex\\Location", 0,
+                                                         nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+                const std::uint8_t one = 1;
+                EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "n", 0, REG_BINARY, &one, sizeof one));
+                EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+                EXPECT_TRUE(std::filesystem::is_regular_file(file));
+            }
+        }
+        SetRegistryFolder(previous);
     }
 }
 

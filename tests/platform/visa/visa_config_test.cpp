@@ -3,6 +3,7 @@
 #include "platform/visa/ForwardingBackend.h"
 #include "platform/visa/VisaConfig.h"
 #include "platform/visa/VisaLayer.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SimBenchFixture.h"
 
 #include <Poco/FileStream.h>
@@ -10,6 +11,9 @@
 #include <Poco/TemporaryFile.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,31 @@ TEST_F(ConfigFile, PathsThatAreNoReadableFileGiveTheirMessage)
         std::string error;
         EXPECT_FALSE(VisaConfig::Load(c.path, config, error)) << c.path;
         EXPECT_EQ(0u, error.find(c.error)) << error;
+    }
+}
+
+// The file named by TOLVEX_VISA_CONFIG, else the one in the user's
+// configuration folder: XDG_CONFIG_HOME, else HOME's .config.
+TEST(ConfigLocation, FollowsTheVariableElseTheConfigurationFolderOfTheEnvironment)
+{
+    struct Row {
+        const char* what;
+        const char* named; // TOLVEX_VISA_CONFIG; nullptr: not set
+        const char* configHome;
+        const char* home;
+        std::string path;
+    };
+    const std::vector<Row> rows = {
+        {"named", "/tmp/vo-x/mine.json", "/tmp/vo-x/config", "/tmp/vo-x/home", "/tmp/vo-x/mine.json"},
+        {"XDG_CONFIG_HOME", nullptr, "/tmp/vo-x/config", "/tmp/vo-x/home", "/tmp/vo-x/config/tolvex/visa.json"},
+        {"named empty", "", "/tmp/vo-x/config", "/tmp/vo-x/home", "/tmp/vo-x/config/tolvex/visa.json"},
+        {"HOME", nullptr, nullptr, "/tmp/vo-x/home", "/tmp/vo-x/home/.config/tolvex/visa.json"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestSupport::ScopedEnvironment environment;
+        environment.Set("TOLVEX_VISA_CONFIG", row.named).Set("XDG_CONFIG_HOME", row.configHome).Set("HOME", row.home);
+        EXPECT_EQ(row.path, VisaConfig::DefaultPath());
     }
 }
 

@@ -1,6 +1,7 @@
 // Service-request, trigger and exception events: where handlers run, what
 // their event contexts carry, and that disabling, uninstalling or closing
 // leaves no handler running.
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -207,6 +208,7 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
                 EXPECT_EQ(VI_SUCCESS, viClose(vi));
             doneWhenReturned = r.done.load();
         });
+        TestSupport::JoinGuard joinStopper(stopper, [&] { r.release = true; });
         r.release = true;
         stopper.join();
         EXPECT_TRUE(doneWhenReturned.load()) << static_cast<int>(stop);
@@ -253,6 +255,7 @@ TEST_F(VisaEvents, ClosingTheResourceManagerWaitsForRunningHandlers)
         EXPECT_EQ(VI_SUCCESS, viClose(rm_));
         doneWhenReturned = r.done.load();
     });
+    TestSupport::JoinGuard joinCloser(closer, [&] { r.release = true; });
     r.release = true;
     closer.join();
     EXPECT_TRUE(doneWhenReturned.load());

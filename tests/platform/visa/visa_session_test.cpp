@@ -1,5 +1,6 @@
 // The VISA calls against a simulated bench: handles, find, open, read and
 // write semantics, attributes and the IEEE 488.2 status model.
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -565,6 +566,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
     std::string got;
     ViStatus readStatus = VI_ERROR_SYSTEM_ERROR;
     std::thread reader([&] { readStatus = ReadOnce(vi, got); });
+    TestSupport::JoinGuard joinReader(reader, [&] { viClose(vi); });
     ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     ViUInt16 stb = 0xFFFF;
     EXPECT_EQ(VI_SUCCESS, viReadSTB(vi, &stb));
@@ -576,6 +578,7 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
 
     // Closing the session ends a read that would wait for ever.
     std::thread blocked([&] { readStatus = ReadOnce(vi, got); });
+    TestSupport::JoinGuard joinBlocked(blocked, [&] { viClose(vi); });
     ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
     EXPECT_EQ(VI_SUCCESS, viClose(vi));
     blocked.join();
@@ -633,6 +636,7 @@ TEST(SimulatorFind, OtherCallsProceedWhileAFindMatches)
     };
 
     ViSession opened = VI_NULL;
+    TestSupport::JoinGuard joinOther(other);
     sim.SetFindHook([&] { runElsewhere([&] { sim.Open(rm, "GPIB0::1::INSTR", VI_NULL, 0, &opened); }); });
     ViFindList list = 0;
     ViUInt32 count = 0;

@@ -12,6 +12,7 @@
 #include "foundation/text/NumberConvert.h"
 #include "platform/visa/sim/SimSync.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,10 @@ TYPED_TEST(DelayLines, WaitingSetDelayReturnsOnlyOnceItsOwnDelayIsIn)
         linesAtReturn = Visa::SimBench::ReceivedLines(descriptor);
         returned = true;
     });
+    TestSupport::JoinGuard joinCaller(caller, [&] {
+        selfTest.Release();
+        delay.Release();
+    });
     selfTest.Release();
     // The self test done, the support thread is inside the caller's delay.
     ASSERT_TRUE(delay.WaitUntilHeld(1, kWaitBound));
@@ -292,6 +297,7 @@ TYPED_TEST(DelayLines, DestructionJoinsTheRequestInFlightAndRaisesNothing)
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return support.IsStopRequested(); }));
         held.Release();
     });
+    TestSupport::JoinGuard joinReleaser(releaser, [&] { held.Release(); });
     line.reset();
     releaser.join();
 

@@ -3,6 +3,7 @@
 // waited for.
 #include "platform/visa/sim/SimSync.h"
 
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -49,6 +50,7 @@ TEST_F(SimSync, AHeldWriteStaysInsideViWriteUntilReleased)
         EXPECT_EQ(VI_SUCCESS, WriteText(vi_, "DEL 1\n"));
         returned = true;
     });
+    TestSupport::JoinGuard joinWriter(writer, [&] { held.Release(); });
     ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
     // Held: the writer is inside the hold and can't have returned.
     EXPECT_EQ(1u, held.Holding());
@@ -70,6 +72,7 @@ TEST_F(SimSync, AHeldQueryAnswersWithItsAnswerAfterTheRelease)
     HeldLine held(kInstrument, "FREQ?", Answer::Text("2000"));
     std::string answer;
     std::thread asker([&] { answer = Query(vi_, "FREQ?"); });
+    TestSupport::JoinGuard joinAsker(asker, [&] { held.Release(); });
     ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
     held.Release();
     asker.join();
@@ -88,6 +91,8 @@ TEST_F(SimSync, OnlyTheHeldLineIsHeld)
 TEST_F(SimSync, DestroyingTheHoldReleasesTheWrite)
 {
     std::thread writer;
+    // Leaving the block destroys the hold, which lets the writer go.
+    TestSupport::JoinGuard joinWriter(writer);
     {
         HeldLine held(kInstrument, "*TRG");
         writer = std::thread([&] { EXPECT_EQ(VI_SUCCESS, WriteText(vi_, "*TRG\n")); });
@@ -111,6 +116,7 @@ TEST_F(SimSync, WaitsUntilALineWasReceivedNTimes)
             EXPECT_EQ(VI_SUCCESS, WriteText(vi_, "INIT:CONT 1\n"));
         }
     });
+    TestSupport::JoinGuard joinWriter(writer);
     EXPECT_TRUE(Visa::WaitForLine(kInstrument, "INIT", 3, kWaitBound));
     writer.join();
     // Whole lines only: "INIT:CONT 1" is not "INIT".
