@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
+#include "tests/support/EndedProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
 
@@ -374,6 +375,41 @@ TEST_F(RegistryApi, FilesAreReplacedAtomicallyWithPrivateModes)
     EXPECT_EQ("2", GetBytes(key, "v"));
     EXPECT_TRUE(SubKeys(key).empty());
     RegCloseKey(key);
+}
+
+// A commit killed part-way leaves its temporary file in the folder. The next
+// commit of the same root removes those whose process has ended, and nothing
+// else.
+TEST_F(RegistryApi, ACommitRemovesWhatEndedCommitsOfTheSameRootLeft)
+{
+    const pid_t ended = TestSupport::EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string running = std::to_string(::getppid());
+    std::filesystem::create_directories(folder_.Path());
+    struct Left {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Left> left = {
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_0", true},
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_12", true},
+        {".HKEY_CURRENT_USER.reg.tmp" + running + "_0", false}, // a process that runs
+        {".HKEY_LOCAL_MACHINE.reg.tmp" + gone + "_0", false},   // another root's
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_0.old", false},
+        {".HKEY_CURRENT_USER.reg.backup", false},
+        {"HKEY_CURRENT_USER.reg.tmp" + gone + "_0", false},
+    };
+    for (const Left& l : left)
+        WriteFile(folder_.Path() + "/" + l.name, "left");
+
+    RegHandle key = Create(HKEY_CURRENT_USER, "Committed");
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key, "v", "1"));
+    RegCloseKey(key);
+    for (const Left& l : left)
+        EXPECT_EQ(!l.removed, std::filesystem::exists(folder_.Path() + "/" + l.name)) << l.name;
+    folder_.Reload();
+    EXPECT_EQ((std::vector<std::string>{"Committed"}), SubKeys(HKEY_CURRENT_USER));
 }
 
 TEST_F(RegistryApi, ChangesOfAnotherProcessAreReadBeforeUse)
