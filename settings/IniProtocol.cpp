@@ -202,8 +202,8 @@ void IniProtocol::WriteStringList(const std::string& key, const StringList& list
         return;
     }
     std::uint64_t i = 0;
-    for (; i < list.Count(); ++i)
-        WriteString(key + std::to_string(i), list.At(i));
+    for (const std::string& item : list)
+        WriteString(key + std::to_string(i++), item);
     // Keys left by an earlier, longer list would read back as further items.
     while (HasKey(currentSection_, key + std::to_string(i)))
         RemoveKey(currentSection_, key + std::to_string(i++));

@@ -362,8 +362,9 @@ void JsonProtocol::ReadStringArray(const std::string& key, std::vector<std::stri
 void JsonProtocol::WriteStringList(const std::string& key, const StringList& list, bool)
 {
     configuration_->setInt(key + ".Size", static_cast<int>(list.Count()));
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        configuration_->setString(key + ".Data" + element(std::string(), static_cast<std::size_t>(i)), list.At(i));
+    std::size_t i = 0;
+    for (const std::string& item : list)
+        configuration_->setString(key + ".Data" + element(std::string(), i++), item);
 }
 
 void JsonProtocol::WriteBool(const std::string& key, bool value)

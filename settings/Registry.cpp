@@ -19,10 +19,12 @@ namespace {
 std::string normalized(const StringList& parts)
 {
     std::string path;
-    for (std::uint64_t i = 0; i < parts.Count(); ++i) {
-        if (i)
+    bool first = true;
+    for (const std::string& part : parts) {
+        if (!first)
             path += '\\';
-        path += parts.At(i);
+        path += part;
+        first = false;
     }
     return path;
 }
@@ -46,13 +48,13 @@ Registry::~Registry()
 bool Registry::Open(const std::string& path, bool create)
 {
     const StringList parts = SplitPath(path);
-    for (std::uint64_t i = 0; i < parts.Count(); ++i) {
+    for (const std::string& part : parts) {
         if (keys_.empty())
             return false;
         const RegHandle parent = keys_.front().Handle();
         if (!parent)
             return false;
-        RegistryKey key(parent, parts.At(i), create);
+        RegistryKey key(parent, part, create);
         if (!key.Handle())
             return false;
         keys_.push_front(std::move(key));
@@ -185,8 +187,8 @@ bool Registry::DeleteKeyRecursive(const std::string& name)
     const bool opened = Open(name, true);
     if (opened) {
         const StringList children = SubKeyNames();
-        for (std::uint64_t i = 0; i < children.Count(); ++i)
-            DeleteKeyRecursive(children.At(i));
+        for (const std::string& child : children)
+            DeleteKeyRecursive(child);
     }
     while (keys_.size() > depth)
         Close();

@@ -171,8 +171,8 @@ void CategoryManager<Derived, Category>::RegisterDrivers()
 template <class Derived, class Category>
 void CategoryManager<Derived, Category>::UnregisterDrivers()
 {
-    for (std::uint64_t i = 0; i < driverModels.Count(); ++i)
-        factory_.unregisterClass(driverModels.At(i));
+    for (const std::string& model : driverModels)
+        factory_.unregisterClass(model);
 }
 
 template <class Derived, class Category>

@@ -2,6 +2,7 @@
 
 #include "foundation/diagnostics/Trace.h"
 #include "platform/os/Os.h"
+#include "platform/os/SaveTemporary.h"
 
 #include <Poco/File.h>
 
@@ -136,6 +137,13 @@ std::string FollowLinks(const std::string& path)
     return std::string();
 }
 
+// What precedes the process id and number in the names of the target's
+// temporary files.
+std::string TemporaryPrefix(const std::string& target)
+{
+    return target + ".tmp";
+}
+
 // A new file beside the target, made by this call alone; -1 when none can be
 // made (errno tells why).
 int CreateTemporary(const std::string& target, std::string& temporary)
@@ -144,15 +152,7 @@ int CreateTemporary(const std::string& target, std::string& temporary)
         errno = EACCES;
         return -1;
     }
-    static std::atomic<unsigned> sequence{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sequence++);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    return Platform::CreateSaveTemporary(TemporaryPrefix(target), 0666, temporary);
 }
 
 // Rewrites the existing file itself, keeping its inode, owner, permissions
@@ -199,6 +199,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
             return false;
         exists = true;
     }
+    // A save killed part-way leaves its temporary file behind; nothing else
+    // would ever remove it.
+    Platform::RemoveAbandonedSaveTemporaries(TemporaryPrefix(target));
+
     // A new file would leave the other names of the file with the old content.
     if (exists && info.st_nlink > 1)
         return RewriteInPlace(target, content, "it has further hard links");

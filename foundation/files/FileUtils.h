@@ -42,6 +42,8 @@ void RemoveFile(const std::string& path);
 // it has further hard links, or when a new file could not keep its owner and
 // group: those would otherwise break. Space is reserved before such a
 // rewrite where the file system allows it.
+// Every save first removes the temporary files that saves of the same file
+// left when they were killed part-way (Platform::RemoveAbandonedSaveTemporaries).
 // False when the file can't be written (after a failed replace the old
 // content is untouched).
 bool WriteFileAtomically(const std::string& path, const std::string& content);

@@ -14,6 +14,15 @@ namespace Tolvex {
 
 const std::string StringList::DefaultSeparator(1, '\x03');
 
+namespace {
+thread_local std::uint64_t indexedSteps = 0;
+} // namespace
+
+std::uint64_t StringList::IndexedSteps()
+{
+    return indexedSteps;
+}
+
 void StringList::Add(const std::string& text)
 {
     items_.push_back(text);
@@ -28,13 +37,16 @@ std::string StringList::At(std::uint64_t index) const
 {
     if (index >= items_.size())
         return std::string();
+    indexedSteps += index;
     return *std::next(items_.begin(), static_cast<std::ptrdiff_t>(index));
 }
 
 void StringList::RemoveAt(std::uint64_t index)
 {
-    if (index < items_.size())
-        items_.erase(std::next(items_.begin(), static_cast<std::ptrdiff_t>(index)));
+    if (index >= items_.size())
+        return;
+    indexedSteps += index;
+    items_.erase(std::next(items_.begin(), static_cast<std::ptrdiff_t>(index)));
 }
 
 std::string StringList::PopFront()

@@ -22,10 +22,22 @@ public:
 
     void Add(const std::string& text);
     std::uint64_t Count() const;
-    // An empty text when the index is at or past the end.
+    // An empty text when the index is at or past the end. Indexed access
+    // walks from the head each time, so a loop over At(i) costs the square
+    // of the list: loops walk with begin() and end() instead.
     std::string At(std::uint64_t index) const;
     // Nothing when the index is at or past the end.
     void RemoveAt(std::uint64_t index);
+
+    using const_iterator = std::list<std::string>::const_iterator;
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+    // How many items indexed access (At, RemoveAt) has stepped over on the
+    // calling thread so far: an indexed loop shows as a count that grows with
+    // the square of the list.
+    static std::uint64_t IndexedSteps();
+
     // Removes and returns the first item; an empty text for an empty list.
     std::string PopFront();
     void Clear();

@@ -211,8 +211,8 @@ std::string VisaScpi::InterfaceName(std::uint32_t interfaceType)
 bool VisaScpi::FilterByModels(const StringList& models, const std::string& serial)
 {
     std::vector<std::string> names;
-    for (std::uint64_t i = 0; i < models.Count(); ++i)
-        names.push_back(ToLower(models.At(i)));
+    for (const std::string& model : models)
+        names.push_back(ToLower(model));
 
     bool anyMatched = false;
     MutexLock guard(resourcesLock_);

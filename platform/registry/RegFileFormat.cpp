@@ -70,7 +70,7 @@ void writeKey(const RegistryNode& node, const std::string& path, bool isRoot, st
             out += valueLine(value) + "\n";
         out += "\n";
     }
-    for (const auto& child : node.children)
+    for (const auto& child : node.SubKeys())
         writeKey(*child.second, path + "\\" + child.second->name, false, out);
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -353,14 +352,14 @@ RegStatus RegQueryInfoKeyA(RegHandle key, std::uint32_t* subKeyCount, std::uint3
         return status;
     const RegistryNode& node = *entry.node;
     std::size_t longestKey = 0, longestName = 0, longestData = 0;
-    for (const auto& child : node.children)
+    for (const auto& child : node.SubKeys())
         longestKey = std::max(longestKey, child.first.size());
     for (const auto& value : node.values) {
         longestName = std::max(longestName, value.name.size());
         longestData = std::max(longestData, value.data.size());
     }
     if (subKeyCount)
-        *subKeyCount = static_cast<std::uint32_t>(node.children.size());
+        *subKeyCount = static_cast<std::uint32_t>(node.SubKeys().size());
     if (maxSubKeyLength)
         *maxSubKeyLength = static_cast<std::uint32_t>(longestKey);
     if (valueCount)
@@ -379,11 +378,10 @@ RegStatus RegEnumKeyExA(RegHandle key, std::uint32_t index, char* name, std::uin
     HandleEntry entry;
     if (const RegStatus status = s.FindLive(key, entry); status != ERROR_SUCCESS)
         return status;
-    if (index >= entry.node->children.size())
+    const std::string* found = entry.node->ChildNameAt(index);
+    if (!found)
         return ERROR_NO_MORE_ITEMS;
-    auto it = entry.node->children.begin();
-    std::advance(it, index);
-    return copyName(it->first, name, nameLength);
+    return copyName(*found, name, nameLength);
 }
 
 RegStatus RegEnumValueA(RegHandle key, std::uint32_t index, char* name, std::uint32_t* nameLength,
@@ -415,10 +413,10 @@ RegStatus RegDeleteKeyA(RegHandle key, const char* subKey)
             if (!node)
                 return ERROR_FILE_NOT_FOUND;
         }
-        if (!node->children.empty())
+        if (!node->SubKeys().empty())
             return ERROR_ACCESS_DENIED;
         auto parent = node->parent.lock();
-        parent->children.erase(node->name);
+        parent->RemoveChild(node->name);
         node->deleted = true;
         changed = true;
         return ERROR_SUCCESS;

@@ -3,11 +3,20 @@
 namespace Platform {
 
 namespace {
+
+thread_local std::uint64_t enumerationSteps = 0;
+
 int upper(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
 }
+
 } // namespace
+
+std::uint64_t SubKeyEnumerationSteps()
+{
+    return enumerationSteps;
+}
 
 int CompareRegistryNames(const std::string& first, const std::string& second)
 {
@@ -33,8 +42,8 @@ RegistryValue* RegistryNode::FindValue(const std::string& valueName)
 
 std::shared_ptr<RegistryNode> RegistryNode::FindChild(const std::string& childName) const
 {
-    auto it = children.find(childName);
-    return it == children.end() ? nullptr : it->second;
+    auto it = children_.find(childName);
+    return it == children_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RegistryNode> RegistryNode::AddChild(const std::shared_ptr<RegistryNode>& self,
@@ -45,8 +54,28 @@ std::shared_ptr<RegistryNode> RegistryNode::AddChild(const std::shared_ptr<Regis
     auto child = std::make_shared<RegistryNode>();
     child->name = childName;
     child->parent = self;
-    children.emplace(childName, child);
+    children_.emplace(childName, child);
+    orderStale_ = true;
     return child;
+}
+
+void RegistryNode::RemoveChild(const std::string& childName)
+{
+    if (children_.erase(childName) != 0)
+        orderStale_ = true;
+}
+
+const std::string* RegistryNode::ChildNameAt(std::size_t index) const
+{
+    if (orderStale_) {
+        order_.clear();
+        order_.reserve(children_.size());
+        for (const auto& child : children_)
+            order_.push_back(&child.first);
+        enumerationSteps += children_.size();
+        orderStale_ = false;
+    }
+    return index < order_.size() ? order_[index] : nullptr;
 }
 
 void RegistryNode::SetValue(const std::string& valueName, RegValueType type, const std::string& data)

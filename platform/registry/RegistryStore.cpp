@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/os/Os.h"
+#include "platform/os/SaveTemporary.h"
 #include "platform/registry/RegFileFormat.h"
 
 #include <atomic>
@@ -242,17 +243,18 @@ RegStatus RegistryStore::Commit()
         return ERROR_ACCESS_DENIED;
     }
     const std::string text = RegFileFormat::Write(*root_, rootName_);
-    std::string temp = folder_ + "/." + rootName_ + ".reg.XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // A commit killed part-way leaves its temporary file behind; nothing
+    // else would ever remove it.
+    const std::string prefix = folder_ + "/." + rootName_ + ".reg.tmp";
+    RemoveAbandonedSaveTemporaries(prefix);
+    std::string temp;
+    const int fd = CreateSaveTemporary(prefix, 0600, temp);
     if (fd < 0) {
         const int error = errno;
         report("can't write " + filePath_ + ": " + errnoText(error));
         loaded_ = false;
         return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT;
     }
-    temp = name.data();
     int error = 0;
     if (::fchmod(fd, privateFile_ ? 0600 : 0644) != 0)
         error = errno;

@@ -45,8 +45,9 @@ public:
     void UnlockAfterChange();
 
     // Replaces the file by the tree: temporary file in the same folder,
-    // flush, rename. On failure the file keeps its old content, the failure
-    // is reported on stderr and the next Refresh reads the file back.
+    // flush, rename. The temporaries of commits killed part-way go first.
+    // On failure the file keeps its old content, the failure is reported on
+    // stderr and the next Refresh reads the file back.
     RegStatus Commit();
 
     static void FailWritesForTest(bool fail);

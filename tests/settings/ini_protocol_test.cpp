@@ -284,6 +284,33 @@ TEST(IniValues, StringListsReadBackAsWritten)
     EXPECT_EQ(0u, read.Count());
 }
 
+// A list of any length is written and read in one pass over its items:
+// four times the items may take at most four times the indexed steps (a walk
+// from the head per item would take sixteen times as many).
+TEST(IniValues, LongStringListsTakeOnePass)
+{
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "joined");
+        auto stepsFor = [indexed](int items) {
+            StringList list;
+            for (int i = 0; i < items; ++i)
+                list.Add("item" + std::to_string(i));
+            IniMemory ini;
+            const std::uint64_t before = StringList::IndexedSteps();
+            ini.WriteStringList("L", list, indexed);
+            StringList read;
+            const std::uint64_t count = ini.ReadStringList("L", read, indexed);
+            const std::uint64_t steps = StringList::IndexedSteps() - before;
+            EXPECT_EQ(static_cast<std::uint64_t>(items), count);
+            EXPECT_EQ(Items(list), Items(read));
+            return steps;
+        };
+        const std::uint64_t small = stepsFor(2000);
+        const std::uint64_t large = stepsFor(8000);
+        EXPECT_LE(large, 4 * small + 8000) << "2000 items: " << small << " steps";
+    }
+}
+
 TEST(IniValues, ArrayReadsStayInsideTheVector)
 {
     struct Case {

@@ -4,9 +4,11 @@
 #include "settings/UserRegistry.h"
 #include "tests/support/TempRegistryFolder.h"
 #include "tests/support/ListItems.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +200,73 @@ TEST_F(RegistryWrapper, KeysAreListedAndDeleted)
     EXPECT_FALSE(registry.DeleteKey("COM1"));
     EXPECT_TRUE(registry.DeleteKeyRecursive("NeverExisted")); // created and deleted again
     EXPECT_FALSE(registry.KeyExists("NeverExisted"));
+}
+
+// Paths of many parts and keys with many sub-keys (a registry file edited by
+// hand can hold any number) are handled in one pass over the parts: four
+// times the parts may take at most four times the indexed steps (a walk from
+// the head per part would take sixteen times as many).
+TEST_F(RegistryWrapper, LongPathsAndManySubKeysTakeOnePass)
+{
+    struct Case {
+        const char* what;
+        int small;
+        // Prepares a registry file, then does the work on n parts and tells
+        // whether it succeeded.
+        std::function<bool(int n)> work;
+    };
+    auto handMade = [this](const std::string& keys) {
+        std::filesystem::create_directories(folder_.Path());
+        TestSupport::WriteFile(folder_.UserFile(), "REGEDIT4\n\n" + keys);
+        folder_.Reload();
+    };
+    const std::string visa = "HKEY_CURRENT_USER\\Software\\Tolvex\\Visa";
+    const std::vector<Case> cases = {
+        {"a missing path of many parts", 2000,
+         [](int n) {
+             std::string path;
+             for (int i = 0; i < n; ++i)
+                 path += "Part\\";
+             UserRegistry registry("Visa", "Tolvex");
+             return !registry.KeyExists(path) && !registry.DeleteKey(path);
+         }},
+        {"a deep path opened part by part", 25,
+         [&](int n) {
+             std::string keys;
+             std::string path;
+             for (int i = 0; i < n; ++i) {
+                 path += "\\D";
+                 keys += "[" + visa + path + "]\n\n";
+             }
+             handMade(keys);
+             UserRegistry registry("Visa", "Tolvex");
+             return registry.Open(path, false) && registry.Depth() == static_cast<std::size_t>(4 + n);
+         }},
+        {"a key with many sub-keys deleted", 25,
+         [&](int n) {
+             std::string keys;
+             for (int i = 0; i < n; ++i)
+                 keys += "[" + visa + "\\Tree\\K" + std::to_string(i) + "]\n\n";
+             handMade(keys);
+             UserRegistry registry("Visa", "Tolvex");
+             if (!registry.Open("Tree", false) || registry.SubKeyNames().Count() != static_cast<std::uint64_t>(n))
+                 return false;
+             registry.OpenDefault();
+             return registry.DeleteKeyRecursive("Tree") && !registry.KeyExists("Tree");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stepsFor = [&c](int n) {
+            const std::uint64_t before = StringList::IndexedSteps();
+            EXPECT_TRUE(c.work(n)) << n << " parts";
+            return StringList::IndexedSteps() - before;
+        };
+        const std::uint64_t small = stepsFor(c.small);
+        const std::uint64_t large = stepsFor(4 * c.small);
+        EXPECT_LE(large, 4 * small + 4 * static_cast<std::uint64_t>(c.small))
+            << c.small << " parts: " << small << " steps";
+    }
 }
 
 TEST_F(RegistryWrapper, AnEmptyStackFailsQuietly)

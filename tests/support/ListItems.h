@@ -3,7 +3,6 @@
 
 #include "foundation/text/StringList.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,7 @@ namespace TestSupport {
 
 inline std::vector<std::string> Items(const Tolvex::StringList& list)
 {
-    std::vector<std::string> out;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        out.push_back(list.At(i));
-    return out;
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 } // namespace TestSupport

@@ -83,8 +83,8 @@ void Hp53131::Open()
     if (SelectedResource().model.find("53") != std::string::npos)
         ++channelCount_;
     options_.Tokenize(Query("*OPT?"), ",");
-    for (std::uint64_t i = 0; i < options_.Count(); ++i)
-        if (IsChannelOption(options_.At(i)))
+    for (const std::string& option : options_)
+        if (IsChannelOption(option))
             ++channelCount_;
     Initialize();
     for (const char* command :

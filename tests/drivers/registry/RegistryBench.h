@@ -116,10 +116,7 @@ inline std::vector<std::string> ModelsOf(const std::vector<ResourceRecord>& reco
 
 inline std::vector<std::string> Strings(const Tolvex::StringList& list)
 {
-    std::vector<std::string> out;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        out.push_back(list.At(i));
-    return out;
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 } // namespace RegistryTest

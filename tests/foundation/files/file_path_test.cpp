@@ -2,6 +2,7 @@
 #include "foundation/files/FileUtils.h"
 #include "foundation/files/SequentialFileName.h"
 
+#include "tests/support/EndedProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
 
@@ -9,6 +10,8 @@
 #include <Poco/File.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +230,87 @@ protected:
 };
 
 } // namespace
+
+// A save killed part-way leaves <name>.tmp<PID>_<N> beside the file. The
+// next save of the file removes those whose process has ended and that no
+// save holds locked, and nothing else.
+TEST_F(AtomicWriteTest, ASaveRemovesWhatEndedSavesOfTheSameFileLeft)
+{
+    const pid_t ended = TestSupport::EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string self = std::to_string(::getpid());
+    const std::string running = std::to_string(::getppid());
+
+    TempFolder dir;
+    const std::string file = dir.Write("Settings.ini", "old");
+    ASSERT_EQ(0, ::mkdir(dir.File("sub").c_str(), 0700));
+    struct Left {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Left> left = {
+        {"Settings.ini.tmp" + gone + "_0", true},
+        {"Settings.ini.tmp" + gone + "_4294967295", true},
+        {"Settings.ini.tmp" + self + "_7", false},    // this process's: a save on another thread
+        {"Settings.ini.tmp" + running + "_7", false}, // a process that runs
+        {"Settings.ini.tmp" + gone, false},
+        {"Settings.ini.tmp" + gone + "_", false},
+        {"Settings.ini.tmp_" + gone, false},
+        {"Settings.ini.tmp0" + gone + "_1", false},
+        {"Settings.ini.tmp" + gone + "_01", false},
+        {"Settings.ini.tmp+" + gone + "_1", false},
+        {"Settings.ini.tmp" + gone + "_1.bak", false},
+        {"Settings.ini.tmp" + gone + "_4294967296", false},
+        {"Settings.ini.tmp99999999999_1", false},
+        {"Settings.ini.tmp" + gone + "_1.tmp" + gone + "_2", false}, // a temporary of another file
+        {"Settings.ini.bak.tmp" + gone + "_1", false},
+        {"Settings.tmp" + gone + "_1", false},
+        {"settings.ini.tmp" + gone + "_1", false},
+        {"XSettings.ini.tmp" + gone + "_1", false},
+        {"sub/Settings.ini.tmp" + gone + "_1", false}, // another folder
+    };
+    for (const Left& l : left)
+        dir.Write(l.name, "left");
+    // Named like a temporary, but a folder, a pipe and a link.
+    const std::string folder = dir.File("Settings.ini.tmp" + gone + "_2");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string pipe = dir.File("Settings.ini.tmp" + gone + "_4");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    const std::string victim = dir.Write("victim", "kept");
+    const std::string link = dir.File("Settings.ini.tmp" + gone + "_3");
+    ASSERT_EQ(0, ::symlink("victim", link.c_str()));
+    // A save in a process this one can't see (another machine sharing the
+    // folder) holds its temporary locked while it writes it.
+    const std::string locked = dir.Write("Settings.ini.tmp" + gone + "_5", "being written");
+    const int writer = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(0, ::flock(writer, LOCK_EX));
+
+    EXPECT_TRUE(Tolvex::WriteFileAtomically(file, "new"));
+    const bool lockedKept = Tolvex::FileExists(locked);
+    ::close(writer);
+
+    EXPECT_EQ("new", TestSupport::ReadFile(file));
+    for (const Left& l : left)
+        EXPECT_EQ(!l.removed, Tolvex::FileExists(dir.File(l.name))) << l.name;
+    EXPECT_TRUE(S_ISDIR(StatOf(folder).st_mode));
+    EXPECT_TRUE(S_ISFIFO(StatOf(pipe).st_mode));
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    EXPECT_EQ("kept", TestSupport::ReadFile(victim));
+    EXPECT_TRUE(lockedKept);
+
+    // Unlocked, it goes with the next save. Saved through a link, the
+    // temporaries are the file's, beside it, never named after the link.
+    const std::string settingsLink = dir.File("sub/settings.lnk");
+    ASSERT_EQ(0, ::symlink("../Settings.ini", settingsLink.c_str()));
+    const std::string linkNamed = dir.Write("sub/settings.lnk.tmp" + gone + "_1", "left");
+    EXPECT_TRUE(Tolvex::WriteFileAtomically(settingsLink, "newer"));
+    EXPECT_EQ("newer", TestSupport::ReadFile(file));
+    EXPECT_FALSE(Tolvex::FileExists(locked));
+    EXPECT_TRUE(Tolvex::FileExists(linkNamed));
+    EXPECT_TRUE(Tolvex::FileExists(dir.File("Settings.ini.tmp" + self + "_7")));
+}
 
 TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)
 {

@@ -22,10 +22,7 @@ using Texts = std::vector<std::string>;
 
 Texts Items(const StringList& list)
 {
-    Texts items;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        items.push_back(list.At(i));
-    return items;
+    return Texts(list.begin(), list.end());
 }
 
 Texts Items(const StringVector& vector)

@@ -17,11 +17,8 @@ protected:
     static std::vector<std::string> PortKeys()
     {
         Tolvex::UserRegistry registry("Visa", "Tolvex");
-        std::vector<std::string> names;
         const auto list = registry.SubKeyNames();
-        for (std::uint64_t i = 0; i < list.Count(); ++i)
-            names.push_back(list.At(i));
-        return names;
+        return std::vector<std::string>(list.begin(), list.end());
     }
 
     TestSupport::TempRegistryFolder folder_;

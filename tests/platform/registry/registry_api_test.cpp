@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
+#include "tests/support/EndedProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
 #include "tests/support/JoinGuard.h"
@@ -378,6 +379,41 @@ TEST_F(RegistryApi, FilesAreReplacedAtomicallyWithPrivateModes)
     RegCloseKey(key);
 }
 
+// A commit killed part-way leaves its temporary file in the folder. The next
+// commit of the same root removes those whose process has ended, and nothing
+// else.
+TEST_F(RegistryApi, ACommitRemovesWhatEndedCommitsOfTheSameRootLeft)
+{
+    const pid_t ended = TestSupport::EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string running = std::to_string(::getppid());
+    std::filesystem::create_directories(folder_.Path());
+    struct Left {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Left> left = {
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_0", true},
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_12", true},
+        {".HKEY_CURRENT_USER.reg.tmp" + running + "_0", false}, // a process that runs
+        {".HKEY_LOCAL_MACHINE.reg.tmp" + gone + "_0", false},   // another root's
+        {".HKEY_CURRENT_USER.reg.tmp" + gone + "_0.old", false},
+        {".HKEY_CURRENT_USER.reg.backup", false},
+        {"HKEY_CURRENT_USER.reg.tmp" + gone + "_0", false},
+    };
+    for (const Left& l : left)
+        WriteFile(folder_.Path() + "/" + l.name, "left");
+
+    RegHandle key = Create(HKEY_CURRENT_USER, "Committed");
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key, "v", "1"));
+    RegCloseKey(key);
+    for (const Left& l : left)
+        EXPECT_EQ(!l.removed, std::filesystem::exists(folder_.Path() + "/" + l.name)) << l.name;
+    folder_.Reload();
+    EXPECT_EQ((std::vector<std::string>{"Committed"}), SubKeys(HKEY_CURRENT_USER));
+}
+
 TEST_F(RegistryApi, ChangesOfAnotherProcessAreReadBeforeUse)
 {
     RegHandle kept = Create(HKEY_CURRENT_USER, "Shared\\Kept");
@@ -422,6 +458,52 @@ TEST_F(RegistryApi, HandWrittenFilesAreRead)
     RegValueType type = 0;
     EXPECT_EQ(std::string("A\0", 2), GetBytes(key, "Path", nullptr, &type));
     EXPECT_EQ(REG_EXPAND_SZ, type);
+    RegCloseKey(key);
+}
+
+// A file edited by hand may give a key any number of sub-keys. Listing them
+// by index is one pass: four times the sub-keys may take at most four times
+// the steps (a walk from the first sub-key at each index would take sixteen
+// times as many). A change of the sub-keys between two indexes is seen.
+TEST_F(RegistryApi, EnumeratingManySubKeysTakesOnePass)
+{
+    std::filesystem::create_directories(folder_.Path());
+    auto enumerate = [this](int count, std::uint64_t& steps) {
+        // Written out of order; enumeration sorts them.
+        std::string text = "REGEDIT4\n\n";
+        for (int i = count - 1; i >= 0; --i)
+            text += "[HKEY_CURRENT_USER\\Many\\K" + std::to_string(100000 + i) + "]\n\n";
+        replaceFile(folder_.UserFile(), text);
+        RegHandle key = 0;
+        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Many", 0, KEY_READ, &key));
+        const std::uint64_t before = SubKeyEnumerationSteps();
+        const std::vector<std::string> names = SubKeys(key);
+        steps = SubKeyEnumerationSteps() - before;
+        RegCloseKey(key);
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i)
+            expected.push_back("K" + std::to_string(100000 + i));
+        EXPECT_EQ(expected, names);
+    };
+    std::uint64_t small = 0;
+    std::uint64_t large = 0;
+    enumerate(2000, small);
+    enumerate(8000, large);
+    EXPECT_LE(large, 4 * small + 8000) << "2000 sub-keys: " << small << " steps";
+
+    RegHandle key = Create(HKEY_CURRENT_USER, "Changing");
+    RegCloseKey(Create(key, "B"));
+    char name[16];
+    std::uint32_t length = sizeof name;
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExA(key, 0, name, &length));
+    EXPECT_EQ("B", std::string(name, length));
+    RegCloseKey(Create(key, "a"));
+    RegCloseKey(Create(key, "C"));
+    EXPECT_EQ((std::vector<std::string>{"a", "B", "C"}), SubKeys(key));
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(key, "b"));
+    EXPECT_EQ((std::vector<std::string>{"a", "C"}), SubKeys(key));
+    length = sizeof name;
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyExA(key, 2, name, &length));
     RegCloseKey(key);
 }
 

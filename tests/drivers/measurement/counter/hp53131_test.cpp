@@ -211,16 +211,16 @@ TEST_F(Hp53131Test, GettersGiveWhatWasStored)
         {"function names", {},
          [](Hp53131& d) {
              std::string all;
-             for (std::uint64_t i = 0; i < d.FunctionNames().Count(); ++i)
-                 all += d.FunctionNames().At(i) + "|";
+             for (const std::string& name : d.FunctionNames())
+                 all += name + "|";
              return all;
          },
          {}, "FREQuency|PERiod|TINTerval|PHASe|FREQ:RATio|TOTalize|"},
         {"arm source names", {},
          [](Hp53131& d) {
              std::string all;
-             for (std::uint64_t i = 0; i < d.ArmSourceNames().Count(); ++i)
-                 all += d.ArmSourceNames().At(i) + "|";
+             for (const std::string& name : d.ArmSourceNames())
+                 all += name + "|";
              return all;
          },
          {}, "IMMediate|EXTernal|TIMer|DIGits|"},
@@ -321,6 +321,44 @@ TEST_F(Hp53131OpenTest, OpeningAgainCountsAgainAndKeepsTheSettings)
     driver().Open();
     EXPECT_EQ(3, driver().ChannelCount());
     EXPECT_EQ(3, driver().Function());
+}
+
+// "*OPT?" answers as long as the instrument likes: the items are counted in
+// one pass. Indexed access walks the list from its head, so the steps it takes
+// show whether opening does the work of one pass (four times the items, at most
+// four times the steps) or of a pass per item (sixteen times the steps).
+TEST_F(Hp53131OpenTest, CountsALongOptionListInOnePass)
+{
+    struct Opening {
+        std::int32_t channels = 0;
+        std::uint64_t steps = 0;
+    };
+    // Every thousandth option adds a channel.
+    auto openWith = [this](int items) {
+        std::string options;
+        for (int i = 0; i < items; ++i)
+            options += i % 1000 == 999 ? "030," : "001,";
+        options.pop_back();
+        Opening opening;
+        Start({Bus::Gpib, "HEWLETT-PACKARD,53131A,0,4613"}, false);
+        if (HasFatalFailure())
+            return opening;
+        Script("*OPT?", options);
+        const std::uint64_t before = Tolvex::StringList::IndexedSteps();
+        driver().Open();
+        opening.steps = Tolvex::StringList::IndexedSteps() - before;
+        opening.channels = driver().ChannelCount();
+        return opening;
+    };
+
+    const Opening small = openWith(10000);
+    ASSERT_FALSE(HasFatalFailure());
+    const Opening large = openWith(40000);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(2 + 10, small.channels);
+    EXPECT_EQ(2 + 40, large.channels);
+    EXPECT_LE(large.steps, 4 * small.steps + 40000) << "10000 items: " << small.steps << " steps";
 }
 
 TEST_F(Hp53131OpenTest, WithoutAResourceItStaysClosedWithOneChannel)

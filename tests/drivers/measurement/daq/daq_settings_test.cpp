@@ -16,10 +16,7 @@ using Lines = std::vector<std::string>;
 
 Lines LinesOf(const StringList& list)
 {
-    Lines lines;
-    for (std::uint64_t i = 0; i < list.Count(); ++i)
-        lines.push_back(list.At(i));
-    return lines;
+    return Lines(list.begin(), list.end());
 }
 
 TEST(DaqSettings, NewChannelDefaults)
