@@ -88,6 +88,10 @@ void VisaScpi::Open()
         if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
             return;
         session_ = session;
+        // Before anything goes to the instrument: from here on no other
+        // session of it comes between two steps of this one, nor this
+        // one between theirs.
+        ShareInstrumentMutex(InstrumentName(record.resourceName));
         unansweredWrite_ = VI_NULL;
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
@@ -123,6 +127,7 @@ void VisaScpi::Close()
     viClose(session_);
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
+    ShareInstrumentMutex(std::string());
 }
 
 void VisaScpi::WriteRaw(const std::string& bytes)
@@ -349,6 +354,12 @@ std::uint32_t VisaScpi::SelectedInterfaceType() const
     ResourceRecord record;
     CopySelected(record);
     return record.interfaceType;
+}
+
+std::string VisaScpi::InstrumentName(const std::string& openedName)
+{
+    const std::string name = AttributeText(VI_ATTR_RSRC_NAME);
+    return ToUpper(name.empty() ? openedName : name);
 }
 
 bool VisaScpi::IsSerialSession()
