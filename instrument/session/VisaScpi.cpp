@@ -127,6 +127,10 @@ void VisaScpi::Close()
     viClose(session_);
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
+    // Closing removed the handlers, whatever the flags said.
+    exceptionEventEnabled_ = false;
+    triggerEventEnabled_ = false;
+    serviceRequestEventEnabled_ = false;
     ShareInstrumentMutex(std::string());
 }
 
@@ -376,7 +380,7 @@ bool VisaScpi::IsSerialSession()
 struct VisaScpi::VisaEventKind {
     ViEventType type;
     ViHndlr handler;
-    bool VisaScpi::*enabled;
+    std::atomic<bool> VisaScpi::*enabled;
     bool uninstallOnDisable;
 };
 
@@ -399,9 +403,9 @@ bool VisaScpi::EnableVisaEvent(const VisaEventKind& kind)
 
 bool VisaScpi::DisableVisaEvent(const VisaEventKind& kind)
 {
-    if (!(this->*kind.enabled))
+    // Once only, when Close runs on two threads.
+    if (!(this->*kind.enabled).exchange(false))
         return true;
-    this->*kind.enabled = false;
     const bool disabled = viDisableEvent(session_, kind.type, VI_HNDLR) >= VI_SUCCESS;
     if (!kind.uninstallOnDisable)
         return disabled;

@@ -263,9 +263,12 @@ private:
     std::unique_ptr<VisaScanThread> scanThread_;
     ResourceList resources_; // under resourcesLock_
     mutable Mutex resourcesLock_;
-    bool exceptionEventEnabled_ = false;
-    bool triggerEventEnabled_ = false;
-    bool serviceRequestEventEnabled_ = false;
+    // Set by Open under the instrument mutex, cleared by Close before it
+    // takes the mutex (disabling waits for a running handler, which may need
+    // it) and again once the session is gone.
+    std::atomic<bool> exceptionEventEnabled_{false};
+    std::atomic<bool> triggerEventEnabled_{false};
+    std::atomic<bool> serviceRequestEventEnabled_{false};
 };
 
 } // namespace Tolvex

@@ -935,6 +935,42 @@ TEST_F(VisaScpiTest, CloseAndReopenWhileAnotherThreadQueries)
             EXPECT_GE(status, VI_SUCCESS) << function;
 }
 
+TEST_F(VisaScpiTest, CloseAndOpenOnTwoThreadsLeaveTheSessionWhole)
+{
+    // Close disables the events outside the instrument mutex, Open enables
+    // them under it: both threads go through the enabled flags.
+    constexpr int kCycles = 200;
+    OpenAt(0);
+    std::atomic<int> cycles[2] = {{0}, {0}};
+    std::vector<std::thread> threads;
+    struct JoinGuard {
+        std::vector<std::thread>& threads;
+        ~JoinGuard()
+        {
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } joinGuard{threads};
+    for (std::atomic<int>& count : cycles)
+        threads.emplace_back([&] {
+            for (; count < kCycles; ++count) {
+                session_->Close();
+                session_->Open();
+            }
+        });
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return cycles[0] == kCycles && cycles[1] == kCycles; }));
+
+    // Whatever the order was, the session opens with its service request
+    // delivered, and closing it leaves no instrument session behind.
+    session_->Open();
+    ASSERT_TRUE(session_->IsOpen());
+    ASSERT_TRUE(SimBench::RaiseServiceRequest(kUsb));
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->serviceRequests.empty(); }));
+    session_->Close();
+    EXPECT_FALSE(session_->IsOpen());
+    EXPECT_EQ(1u, SimBench::OpenObjectCount()); // the resource manager
+}
+
 // ---- Waiting for a read ----------------------------------------------------
 
 TEST_F(VisaScpiTest, PendingReadRaisesIoWaitAndRefusesNestedCalls)
