@@ -1,6 +1,8 @@
 #include "instrument/scpi/SharedInstrumentMutex.h"
 
+#include <iterator>
 #include <map>
+#include <thread>
 
 namespace Tolvex {
 
@@ -94,9 +96,18 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
         depth = depth_;
     }
     if (next != previous) {
-        // Holds of the new lock first: nobody gets between the two.
-        for (int i = 0; i < depth; ++i)
-            next->lock.lock();
+        // Holds of the new lock first: nobody gets between the two. The own
+        // lock comes before an instrument's: going back to it from one only
+        // tries it, which never waits on a lock order. No thread holds it for
+        // longer than a glance meanwhile (one that waited for it while the
+        // instrument's lock was current and gives it up at once).
+        for (int i = 0; i < depth; ++i) {
+            if (next != own_)
+                next->lock.lock();
+            else
+                while (!next->lock.tryLock())
+                    std::this_thread::yield();
+        }
         {
             Poco::FastMutex::ScopedLock guard(binding_);
             current_ = next;

@@ -13,10 +13,10 @@
 //
 // Share moves the calling thread's holds to the other lock: the thread holds
 // the new lock as often as it held the old one, and a thread waiting for this
-// mutex meanwhile ends up holding the new lock. Lock order: a connection
-// holding its own lock (closed) may take an instrument's lock, never the
-// other way round; so a thread that holds one connection's lock does not
-// open another connection of the same instrument.
+// mutex meanwhile ends up holding the new lock. Lock order: a closed
+// connection's own lock before an instrument's lock. So a thread that holds
+// an instrument's lock does not open a connection, nor lock a closed one,
+// that another thread may be opening at the same time.
 #pragma once
 
 #include "foundation/threads/Mutex.h"

@@ -670,7 +670,9 @@ TEST_F(VisaScpiTest, OpenAndCloseInstallAndRemoveTheHandlersInOrder)
 
         char handle[16];
         std::snprintf(handle, sizeof handle, "0x%X", vi);
+        // The resource's name as the library gives it, to find the instrument.
         Lines open = {"viOpen \"" + row.descriptor + "\" mode=0 timeout=500 -> " + handle,
+                      "viGetAttribute 0xBFFF0002 -> \"" + row.descriptor + "\"",
                       "viSetAttribute 0x3FFF001A 20000", "viSetAttribute 0x3FFF0018 10",
                       "viSetAttribute 0x3FFF0038 0"};
         open.insert(open.end(), row.events.begin(), row.events.end());
