@@ -111,7 +111,11 @@ protected:
 
 TEST_F(SharedMeterTest, DriverAnswersStayItsOwnWhileTheManagerRescansTheMeter)
 {
-    constexpr int kRescans = 40;
+    constexpr int kRescans = 60;
+    // The meter takes 5 ms to say who it is: every probe leaves the driver
+    // time to come between its question and its answer.
+    SimBench::SetTimeScale(0.01);
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "*IDN?", Answer::Text(kMeterIdentity).Delayed(500)));
     RegistryTest::TestManager<DvmCategory> manager(DvmCategory::Drivers());
     manager.ScanCompletionEvent.Connect(&manager, &RegistryTest::TestManager<DvmCategory>::OnCompleted);
     Hp34401 driver;
