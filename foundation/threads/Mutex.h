@@ -1,5 +1,9 @@
 // Recursive lock shared by the synchronisation objects, the event queues, the
 // trace and the software timer.
+//
+// The operations are virtual so that a lock can stand for another one that
+// changes over its life (an instrument's lock, shared by every connection to
+// the instrument while it is open) and still be held through a Mutex&.
 #pragma once
 
 #include "foundation/threads/Noncopyable.h"
@@ -11,14 +15,14 @@ namespace Tolvex {
 class Mutex : private Noncopyable {
 public:
     Mutex() = default;
-    ~Mutex() = default;
+    virtual ~Mutex() = default;
 
     // Blocks until the lock is held; the holder may lock again.
-    bool Lock();
-    bool Unlock();
+    virtual bool Lock();
+    virtual bool Unlock();
     // True when another thread holds the lock. The holder itself gets false,
     // because the lock is recursive and its own try succeeds.
-    bool IsLocked();
+    virtual bool IsLocked();
 
 private:
     Poco::Mutex mutex_; // Poco::Mutex is recursive

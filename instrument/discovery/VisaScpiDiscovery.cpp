@@ -4,6 +4,8 @@
 // Locks: the resource-list lock and the cache lock are each held only for the
 // access itself, never together, never during a VISA call and never while an
 // event is raised; copies cross from one to the other through temporaries.
+// A probe holds the instrument mutex, as the probed instrument's lock, from
+// its open to its close, and takes neither of the others meanwhile.
 #include "instrument/session/VisaScpi.h"
 
 #include "foundation/text/StringUtils.h"
@@ -120,14 +122,37 @@ bool VisaScpi::Discover(const std::string& expression)
 
 void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
 {
+    ResourceRecord record;
+    {
+        // Held from the open to the close, the lock of the instrument once
+        // it is known: the identity queries are one sequence, which no other
+        // session of the instrument may break into.
+        MutexLock lock(InstrumentMutex());
+        if (!DescribeResource(descriptor, record))
+            return;
+    }
+
+    bool appended = false;
+    if (!record.model.empty()) {
+        MutexLock guard(resourcesLock_);
+        appended = resources_.AddUnique(record);
+    }
+    if (appended) {
+        ResourceFoundEvent.Raise(InstrumentDiscoveryEvent(record));
+        listedAny = true;
+    }
+}
+
+bool VisaScpi::DescribeResource(const std::string& descriptor, ResourceRecord& record)
+{
     ViSession probeSession = VI_NULL;
     const ViStatus opened = viOpen(resourceManager_, descriptor.c_str(), VI_NULL, kOpenTimeoutMs, &probeSession);
     if (opened < 0)
-        return;
+        return false;
     session_ = probeSession;
 
-    // Whatever happens below, the probe session is closed again and the
-    // instrument handle is 0 afterwards.
+    // Whatever happens below, the probe session is closed again, the
+    // instrument handle is 0 and the instrument's lock given back afterwards.
     struct ProbeSession {
         VisaScpi& owner;
         ~ProbeSession()
@@ -135,20 +160,21 @@ void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
             viClose(owner.session_);
             owner.SetOpenFlag(false);
             owner.session_ = 0;
+            owner.ShareInstrumentMutex(std::string());
         }
     } probe{*this};
 
     // A positive completion code (device not present, ...) opened a session
     // too; the resource is not described, but its session must not leak.
     if (opened != VI_SUCCESS)
-        return;
+        return false;
 
+    ShareInstrumentMutex(InstrumentName(descriptor));
     // The identity queries below need the open flag, and end after the
     // pass's time-out.
     SetOpenFlag(true);
     SetTimeout(kPassTimeoutMs);
 
-    ResourceRecord record;
     record.resourceName = descriptor;
     record.interfaceType = AttributeValue(VI_ATTR_INTF_TYPE);
     record.interfaceName = InterfaceName(record.interfaceType);
@@ -177,16 +203,7 @@ void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
 
     record.model = Trim(record.model);
     ApplyModelQuirks(record);
-
-    bool appended = false;
-    if (!record.model.empty()) {
-        MutexLock guard(resourcesLock_);
-        appended = resources_.AddUnique(record);
-    }
-    if (appended) {
-        ResourceFoundEvent.Raise(InstrumentDiscoveryEvent(record));
-        listedAny = true;
-    }
+    return true;
 }
 
 void VisaScpi::ClearCache()

@@ -17,6 +17,9 @@
 // it for its read: two reads of one connection never run at once. A caller
 // that writes and then reads as two steps, while another thread may use the
 // connection, holds InstrumentMutex across both. The settings take no lock.
+// The transport makes every connection to one instrument share the lock
+// behind the instrument mutex while it is open (ShareInstrumentMutex), so
+// all this holds between connections too.
 // Write and Read look at the open flag again once they hold the lock, so
 // nothing goes to a connection another thread closed meanwhile.
 //
@@ -38,6 +41,7 @@
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/threads/Mutex.h"
 #include "instrument/scpi/ScpiPort.h"
+#include "instrument/scpi/SharedInstrumentMutex.h"
 #include "instrument/scpi/ScpiReadOnlyRegister.h"
 #include "instrument/scpi/ScpiRegister.h"
 
@@ -82,7 +86,7 @@ public:
     ScpiRegister ServiceRequestEnableRegister{this, "*SRE"};
 
 private:
-    mutable Mutex mutex_; // the instrument mutex, recursive
+    mutable SharedInstrumentMutex mutex_; // the instrument mutex, recursive
 
 public:
     // Raised by measurement drivers on their own thread (no queue).
@@ -172,7 +176,15 @@ protected:
     // Stores the remote flag without sending "SYST:REM"/"SYST:LOC", for
     // transports that switch remote by other means (GPIB lines).
     void SetRemoteFlag(bool remote) { remote_ = remote; }
+    // One object for the connection's life: a reference kept from the
+    // construction on always stands for the instrument the connection is
+    // open on.
     Mutex& InstrumentMutex() { return mutex_; }
+    // While open on an instrument, the transport makes the instrument mutex
+    // the lock of the instrument with this canonical resource name, which
+    // every connection to it shares; an empty name gives it back a lock of
+    // its own, as when closed. The calling thread keeps its holds.
+    void ShareInstrumentMutex(const std::string& instrumentName) { mutex_.Share(instrumentName); }
     Trace& GetTrace() { return trace_; }
     // What a read of this connection in progress on the calling thread was
     // opened for: Read without the raw flag (a text answer), Read with it

@@ -88,6 +88,10 @@ void VisaScpi::Open()
         if (viOpen(resourceManager_, record.resourceName.c_str(), VI_NULL, kOpenTimeoutMs, &session) < VI_SUCCESS)
             return;
         session_ = session;
+        // Before anything goes to the instrument: from here on no other
+        // session of it comes between two steps of this one, nor this
+        // one between theirs.
+        ShareInstrumentMutex(InstrumentName(record.resourceName));
         unansweredWrite_ = VI_NULL;
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
@@ -123,6 +127,11 @@ void VisaScpi::Close()
     viClose(session_);
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
+    // Closing removed the handlers, whatever the flags said.
+    exceptionEventEnabled_ = false;
+    triggerEventEnabled_ = false;
+    serviceRequestEventEnabled_ = false;
+    ShareInstrumentMutex(std::string());
 }
 
 void VisaScpi::WriteRaw(const std::string& bytes)
@@ -351,6 +360,12 @@ std::uint32_t VisaScpi::SelectedInterfaceType() const
     return record.interfaceType;
 }
 
+std::string VisaScpi::InstrumentName(const std::string& openedName)
+{
+    const std::string name = AttributeText(VI_ATTR_RSRC_NAME);
+    return ToUpper(name.empty() ? openedName : name);
+}
+
 bool VisaScpi::IsSerialSession()
 {
     ViUInt16 type = 0;
@@ -365,7 +380,7 @@ bool VisaScpi::IsSerialSession()
 struct VisaScpi::VisaEventKind {
     ViEventType type;
     ViHndlr handler;
-    bool VisaScpi::*enabled;
+    std::atomic<bool> VisaScpi::*enabled;
     bool uninstallOnDisable;
 };
 
@@ -388,9 +403,9 @@ bool VisaScpi::EnableVisaEvent(const VisaEventKind& kind)
 
 bool VisaScpi::DisableVisaEvent(const VisaEventKind& kind)
 {
-    if (!(this->*kind.enabled))
+    // Once only, when Close runs on two threads.
+    if (!(this->*kind.enabled).exchange(false))
         return true;
-    this->*kind.enabled = false;
     const bool disabled = viDisableEvent(session_, kind.type, VI_HNDLR) >= VI_SUCCESS;
     if (!kind.uninstallOnDisable)
         return disabled;

@@ -19,6 +19,16 @@
 // that callback to end. The other operations take no lock and are called
 // from one thread at a time.
 //
+// One instrument, several sessions: while open, the instrument mutex is the
+// lock of the instrument that every session of the process open on it
+// shares, a discovery's probe sessions included, so no session's command or
+// read lands between another's write and read on that instrument. The
+// instrument is known by its canonical resource name, which the VISA
+// library gives for the open session (VI_ATTR_RSRC_NAME), so any spelling
+// of the name that opens it counts as the same instrument. Open shares the
+// lock before the session is used; Close gives it back after the session is
+// gone. Lock order: the instrument mutex before the resource list's lock.
+//
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
 // middle of ReadRaw. From inside it, Read, Query, Write, WriteRaw, ReadRaw,
 // Open, Close and SetOpen on the same session are refused: they do nothing
@@ -167,6 +177,13 @@ public:
 private:
     // Opens, describes and identifies one resource of a pass.
     void ProbeResource(const std::string& descriptor, bool& listedAny);
+    // The part of a probe with the probe session open, under the instrument
+    // mutex; false when the resource could not be opened.
+    bool DescribeResource(const std::string& descriptor, ResourceRecord& record);
+    // The resource the instrument session is open on, by the name the VISA
+    // library gives it, in upper case (resource names ignore case); the name
+    // it was opened by when the library does not tell.
+    std::string InstrumentName(const std::string& openedName);
     // --- discovery: end
 
 public:
@@ -246,9 +263,12 @@ private:
     std::unique_ptr<VisaScanThread> scanThread_;
     ResourceList resources_; // under resourcesLock_
     mutable Mutex resourcesLock_;
-    bool exceptionEventEnabled_ = false;
-    bool triggerEventEnabled_ = false;
-    bool serviceRequestEventEnabled_ = false;
+    // Set by Open under the instrument mutex, cleared by Close before it
+    // takes the mutex (disabling waits for a running handler, which may need
+    // it) and again once the session is gone.
+    std::atomic<bool> exceptionEventEnabled_{false};
+    std::atomic<bool> triggerEventEnabled_{false};
+    std::atomic<bool> serviceRequestEventEnabled_{false};
 };
 
 } // namespace Tolvex

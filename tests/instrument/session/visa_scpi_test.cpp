@@ -671,7 +671,9 @@ TEST_F(VisaScpiTest, OpenAndCloseInstallAndRemoveTheHandlersInOrder)
 
         char handle[16];
         std::snprintf(handle, sizeof handle, "0x%X", vi);
+        // The resource's name as the library gives it, to find the instrument.
         Lines open = {"viOpen \"" + row.descriptor + "\" mode=0 timeout=500 -> " + handle,
+                      "viGetAttribute 0xBFFF0002 -> \"" + row.descriptor + "\"",
                       "viSetAttribute 0x3FFF001A 20000", "viSetAttribute 0x3FFF0018 10",
                       "viSetAttribute 0x3FFF0038 0"};
         open.insert(open.end(), row.events.begin(), row.events.end());
@@ -935,6 +937,42 @@ TEST_F(VisaScpiTest, CloseAndReopenWhileAnotherThreadQueries)
     for (const char* function : {"viWrite", "viFlush", "viRead"})
         for (ViStatus status : Statuses(function))
             EXPECT_GE(status, VI_SUCCESS) << function;
+}
+
+TEST_F(VisaScpiTest, CloseAndOpenOnTwoThreadsLeaveTheSessionWhole)
+{
+    // Close disables the events outside the instrument mutex, Open enables
+    // them under it: both threads go through the enabled flags.
+    constexpr int kCycles = 200;
+    OpenAt(0);
+    std::atomic<int> cycles[2] = {{0}, {0}};
+    std::vector<std::thread> threads;
+    struct JoinGuard {
+        std::vector<std::thread>& threads;
+        ~JoinGuard()
+        {
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } joinGuard{threads};
+    for (std::atomic<int>& count : cycles)
+        threads.emplace_back([&] {
+            for (; count < kCycles; ++count) {
+                session_->Close();
+                session_->Open();
+            }
+        });
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return cycles[0] == kCycles && cycles[1] == kCycles; }));
+
+    // Whatever the order was, the session opens with its service request
+    // delivered, and closing it leaves no instrument session behind.
+    session_->Open();
+    ASSERT_TRUE(session_->IsOpen());
+    ASSERT_TRUE(SimBench::RaiseServiceRequest(kUsb));
+    EXPECT_TRUE(TestSupport::PumpUntil([&] { return !recorder_->serviceRequests.empty(); }));
+    session_->Close();
+    EXPECT_FALSE(session_->IsOpen());
+    EXPECT_EQ(1u, SimBench::OpenObjectCount()); // the resource manager
 }
 
 // ---- Waiting for a read ----------------------------------------------------

@@ -1,0 +1,190 @@
+// The instrument mutex of VISA sessions: sessions open on one instrument, by
+// any spelling of its resource name, share one lock; a reference to a
+// session's mutex taken before it opened follows the session to whatever
+// instrument it is open on; a thread that holds the mutex keeps the
+// instrument to itself across Open and Close, and a thread that waited for
+// it meanwhile gets the instrument's lock.
+#include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
+
+#include "foundation/threads/Mutex.h"
+#include "instrument/session/VisaScpi.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Tolvex::Mutex;
+using Tolvex::MutexLock;
+
+const std::string kGpib = "GPIB0::5::INSTR";
+const std::string kUsb = "USB0::0x1AB1::0x0588::DG1D1::INSTR";
+
+const char* const kBench = R"({ "resources": [
+  { "descriptor": "GPIB0::5::INSTR", "instrument": { "identity": "ACME,G5,SN5,1.0" } },
+  { "descriptor": "USB0::0x1AB1::0x0588::DG1D1::INSTR", "instrument": { "identity": "ACME,X1,SN1,1.0" } }
+] })";
+
+class Connection : public Tolvex::VisaScpi {
+public:
+    using ScpiBase::InstrumentMutex;
+
+    // Closes, then opens on the resource, by the name given.
+    void OpenOn(const std::string& name, std::uint32_t type)
+    {
+        Close();
+        ResourceRecord record;
+        record.resourceName = name;
+        record.interfaceType = type;
+        record.model = "M";
+        SetResources({record});
+        SetSelectedIndex(0);
+        Open();
+    }
+};
+
+// Whether a thread other than the caller finds the mutex held (its holder
+// would lock it again at once).
+bool HeldForOthers(Mutex& mutex)
+{
+    bool held = false;
+    std::thread asker([&] { held = mutex.IsLocked(); });
+    asker.join();
+    return held;
+}
+
+class SharedInstrumentMutexTest : public TestSupport::SimBenchFixture {
+protected:
+    void SetUp() override
+    {
+        SimBenchFixture::SetUp();
+        Bench(kBench);
+    }
+};
+
+TEST_F(SharedInstrumentMutexTest, SessionsShareTheLockExactlyWhenOpenOnOneInstrument)
+{
+    struct Row {
+        const char* name;
+        std::string second; // empty: the second session stays closed
+        std::uint32_t secondType;
+        bool shared;
+    };
+    const Row rows[] = {
+        {"the same name", kGpib, VI_INTF_GPIB, true},
+        {"another spelling of the name", "gpib::005", VI_INTF_GPIB, true},
+        {"another instrument", kUsb, VI_INTF_USB, false},
+        {"a closed session", "", 0, false},
+    };
+    for (const Row& row : rows) {
+        Connection first;
+        Connection second;
+        first.OpenOn(kGpib, VI_INTF_GPIB);
+        ASSERT_TRUE(first.IsOpen()) << row.name;
+        if (!row.second.empty()) {
+            second.OpenOn(row.second, row.secondType);
+            ASSERT_TRUE(second.IsOpen()) << row.name;
+        }
+        {
+            MutexLock hold(first.InstrumentMutex());
+            EXPECT_EQ(row.shared, HeldForOthers(second.InstrumentMutex())) << row.name;
+        }
+        {
+            MutexLock hold(second.InstrumentMutex());
+            EXPECT_EQ(row.shared, HeldForOthers(first.InstrumentMutex())) << row.name;
+        }
+        EXPECT_FALSE(HeldForOthers(first.InstrumentMutex())) << row.name;
+    }
+}
+
+TEST_F(SharedInstrumentMutexTest, AReferenceKeptFromConstructionFollowsTheSessionToItsInstrument)
+{
+    Connection onGpib;
+    Connection onUsb;
+    onGpib.OpenOn(kGpib, VI_INTF_GPIB);
+    onUsb.OpenOn(kUsb, VI_INTF_USB);
+    auto session = std::make_unique<Connection>();
+    Mutex& kept = session->InstrumentMutex(); // as a driver keeps it
+
+    // Which of the two instruments the kept reference stands for.
+    auto sharedWith = [&](Connection& other) {
+        MutexLock hold(other.InstrumentMutex());
+        return HeldForOthers(kept);
+    };
+    EXPECT_FALSE(sharedWith(onGpib));
+    EXPECT_FALSE(sharedWith(onUsb));
+    session->OpenOn(kGpib, VI_INTF_GPIB);
+    EXPECT_TRUE(sharedWith(onGpib));
+    EXPECT_FALSE(sharedWith(onUsb));
+    session->OpenOn(kUsb, VI_INTF_USB);
+    EXPECT_FALSE(sharedWith(onGpib));
+    EXPECT_TRUE(sharedWith(onUsb));
+    session->Close();
+    EXPECT_FALSE(sharedWith(onGpib));
+    EXPECT_FALSE(sharedWith(onUsb));
+}
+
+TEST_F(SharedInstrumentMutexTest, AHolderKeepsTheInstrumentAcrossOpenAndClose)
+{
+    Connection other;
+    other.OpenOn(kGpib, VI_INTF_GPIB);
+    Connection session;
+    {
+        MutexLock hold(session.InstrumentMutex());
+        MutexLock again(session.InstrumentMutex());
+        session.OpenOn(kGpib, VI_INTF_GPIB);
+        ASSERT_TRUE(session.IsOpen());
+        EXPECT_TRUE(HeldForOthers(other.InstrumentMutex()));
+        session.Close();
+        // Still held, as a lock of the session's own now.
+        EXPECT_FALSE(HeldForOthers(other.InstrumentMutex()));
+        EXPECT_TRUE(HeldForOthers(session.InstrumentMutex()));
+        session.OpenOn(kGpib, VI_INTF_GPIB);
+        EXPECT_TRUE(HeldForOthers(other.InstrumentMutex()));
+    }
+    EXPECT_FALSE(HeldForOthers(other.InstrumentMutex()));
+    EXPECT_FALSE(HeldForOthers(session.InstrumentMutex()));
+}
+
+TEST_F(SharedInstrumentMutexTest, AThreadThatWaitedWhileTheSessionOpenedHoldsTheInstrument)
+{
+    Connection other;
+    other.OpenOn(kGpib, VI_INTF_GPIB);
+    Connection session;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread waiter;
+    struct JoinGuard {
+        std::thread& thread;
+        std::atomic<bool>& release;
+        ~JoinGuard()
+        {
+            release = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinGuard{waiter, release};
+    {
+        MutexLock hold(session.InstrumentMutex());
+        waiter = std::thread([&] {
+            MutexLock waited(session.InstrumentMutex());
+            holding = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        session.OpenOn(kGpib, VI_INTF_GPIB);
+        ASSERT_TRUE(session.IsOpen());
+    }
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return holding.load(); }));
+    EXPECT_TRUE(other.InstrumentMutex().IsLocked());
+    release = true;
+    waiter.join();
+    EXPECT_FALSE(other.InstrumentMutex().IsLocked());
+}
+
+} // namespace
