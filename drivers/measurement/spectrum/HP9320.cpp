@@ -32,10 +32,9 @@ std::int32_t HP9320::TracePoints()
 
 void HP9320::AcquireTrace(std::int32_t trace, std::uint64_t segments)
 {
-    // A tick in flight finishes first; none starts on the state being reset.
-    MutexLock lock(InstrumentMutex());
-    timer_.SetEnabled(false);
-    HP9010::AcquireTrace(trace, segments);
+    // Under the acquisition's locks: a tick in flight finishes first, and
+    // none starts on the state being reset.
+    Acquisition().Acquire(trace, segments, [this] { timer_.SetEnabled(false); });
 }
 
 void HP9320::StartSweep(std::int32_t trace)

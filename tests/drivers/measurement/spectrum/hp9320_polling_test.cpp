@@ -121,6 +121,33 @@ TEST_F(HP9320Polling, ThreeSegmentsCompleteThroughTheTimer)
     ExpectNoUnscriptedQuery();
 }
 
+// On the timer's thread as on the GUI thread: a trace cut short by the
+// time-out ends the acquisition with an empty trace and the span restored.
+TEST_F(HP9320Polling, ACutTraceEndsTheAcquisitionWithAnEmptyTrace)
+{
+    Script({{":SENSe:FREQuency:STARt?", "1E9"},
+            {":SENSe:FREQuency:STOP?", "3E9"},
+            {":SENSe:FREQuency:STOP?", "2E9"},
+            {":TRACe? TRACE1", "1,1.5"},
+            {":TRACe? TRACE1", Visa::Answer::Text("2,2.5,3").CutAfter(3)},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"}});
+    ScriptPolls({kSwept, kSwept});
+
+    driver().AcquireTrace(0, 2);
+    ASSERT_TRUE(PumpUntilDone());
+
+    EXPECT_THAT(receiver_.traces, ::testing::ElementsAre(std::vector<double>{}));
+    const Lines lines = Sent();
+    EXPECT_EQ(2, Count(lines, ":TRACe? TRACE1"));
+    EXPECT_EQ((Lines{":TRACe? TRACE1", ":SENSe:FREQuency:STARt 1e+09", ":SENSe:FREQuency:STOP 3e+09",
+                     ":INITiate:CONTinuous ON"}),
+              Lines(lines.end() - 4, lines.end()));
+    ExpectNoUnscriptedQuery();
+}
+
 TEST_F(HP9320Polling, ASweepThatNeverEndsIsPolledForeverAndServiceRequestsChangeNothing)
 {
     Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
