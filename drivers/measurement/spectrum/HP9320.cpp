@@ -25,6 +25,18 @@ HP9320::~HP9320()
     timer_.Stop(true);
 }
 
+void HP9320::Close()
+{
+    // Polling a closed session reads nothing, and after a reopen it would
+    // take the next finished sweep for this acquisition's. Under the
+    // acquisition's locks: a tick in flight finishes first. Refused, as the
+    // session's close is, from inside a read of this session.
+    if (IsInsideOwnRead())
+        return;
+    Acquisition().Cancel([this] { timer_.SetEnabled(false); });
+    HP9010::Close();
+}
+
 std::int32_t HP9320::TracePoints()
 {
     return 461;

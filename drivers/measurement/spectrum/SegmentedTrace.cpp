@@ -57,6 +57,16 @@ void SegmentedTrace::Acquire(std::int32_t trace, std::uint64_t segments, const s
     Deliver({}, acquisition);
 }
 
+void SegmentedTrace::Cancel(const std::function<void()>& first)
+{
+    Hold hold(*this);
+    if (first)
+        first();
+    ++started_;
+    segmentsLeft_ = 0;
+    traceValues_.clear();
+}
+
 void SegmentedTrace::OnSweepEnd(const std::function<bool()>& sweepEnded)
 {
     std::vector<double> completed;

@@ -79,6 +79,12 @@ public:
     // that, with the locks held (a polling driver stops its polling there).
     void Acquire(std::int32_t trace, std::uint64_t segments, const std::function<void()>& first = {});
 
+    // Ends an acquisition under way without an event (a session that
+    // closes): what it collected is dropped, and a step that let go of the
+    // locks to raise its event does not switch continuous sweep on after
+    // it. `first` runs before, with the locks held.
+    void Cancel(const std::function<void()>& first = {});
+
     // The driver's receiver of an end-of-sweep signal. With an acquisition
     // under way, sweepEnded runs (instrument mutex held): it disarms the
     // signal and says whether the segment's sweep is over; when it is, the
@@ -133,8 +139,8 @@ private:
     double sweepStop_ = 0.0;
     double segmentSpan_ = 0.0;
     std::vector<double> traceValues_;
-    // Counts acquisitions started, so that a step that let go of the locks
-    // knows whether a new one began meanwhile.
+    // Counts acquisitions started and cancelled, so that a step that let go
+    // of the locks knows whether a new one began meanwhile.
     std::uint64_t started_ = 0;
 
     Trace trace_{true, 5};
