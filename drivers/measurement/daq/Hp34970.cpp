@@ -24,7 +24,13 @@ Hp34970::Hp34970()
     ServiceRequestEvent.Connect(this, &Hp34970::OnServiceRequest);
 }
 
-Hp34970::~Hp34970() = default;
+Hp34970::~Hp34970()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 void Hp34970::Open()
 {

@@ -29,6 +29,8 @@ namespace Tolvex {
 class Hp34970 : public VisaDaqBase {
 public:
     Hp34970();
+    // Closes the session first, so that no service request reaches a driver
+    // that is going.
     ~Hp34970() override;
 
     // Opens the session, then reads the installed cards (also when the open

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +505,33 @@ TEST_F(Hp34970Test, ServiceRequestWithNoReceiverStillReadsOut)
     Script("FETCh?", kTwoScans);
     RaiseServiceRequestHere();
     ExpectTwoScansParsed(driver());
+}
+
+// Who is told the session closes, and whether the data-acquisition driver
+// was still whole then.
+struct ClosingWatch {
+    void OnClosing(Sylvarn::NotifyEvent&) { whole.push_back(dynamic_cast<Hp34970*>(session) != nullptr); }
+    Tolvex::VisaScpi* session = nullptr;
+    std::vector<bool> whole;
+};
+
+// The destructor closes the session first, as every driver that answers
+// service requests does: a request or a notification of the closing session
+// finds the driver whole, never half gone.
+TEST_F(Hp34970Test, DestructionClosesTheSessionWhileTheDriverIsWhole)
+{
+    auto unit = std::make_unique<Hp34970>();
+    unit->SetResources({TestSupport::RecordOf(instrument())});
+    unit->Open();
+    ASSERT_TRUE(unit->IsOpen());
+    ClosingWatch watch;
+    watch.session = unit.get();
+    unit->ClosingEvent.Connect(&watch, &ClosingWatch::OnClosing);
+
+    unit.reset();
+
+    ASSERT_FALSE(watch.whole.empty());
+    EXPECT_TRUE(watch.whole.front());
 }
 
 class Hp34970Probe : public TestSupport::DriverFixture<LockProbeHp34970> {
