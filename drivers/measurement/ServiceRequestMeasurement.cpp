@@ -7,6 +7,14 @@
 
 namespace Tolvex {
 
+namespace {
+
+// What SCPI instruments answer for a reading that is not a number (an
+// overload or an invalid measurement); 9.9E+37 is their infinity and stays.
+constexpr double kNotANumberCode = 9.91e37;
+
+} // namespace
+
 ServiceRequestMeasurement::ServiceRequestMeasurement(ScpiBase& session, Mutex& instrumentMutex)
     : session_(session), mutex_(instrumentMutex)
 {
@@ -36,7 +44,12 @@ double ServiceRequestMeasurement::Fetch(const std::string& fetchQuery)
 {
     MutexLock lock(mutex_);
     Acknowledge();
-    return ParseReading(session_.Query(fetchQuery));
+    const std::string answer = session_.Query(fetchQuery);
+    // What came before a time-out or an error can still look like a number
+    // ("+1.234" of "+1.23456789E+03").
+    if (!session_.LastAnswerWhole())
+        return std::numeric_limits<double>::quiet_NaN();
+    return ParseReading(answer);
 }
 
 void ServiceRequestMeasurement::Complete(const std::string& fetchQuery)
@@ -50,7 +63,9 @@ double ServiceRequestMeasurement::ParseReading(const std::string& answer)
     bool ok = true;
     const double value = ParseDouble(answer, ok);
     // ParseDouble takes the empty text for 0.
-    return ok && !answer.empty() ? value : std::numeric_limits<double>::quiet_NaN();
+    if (!ok || answer.empty() || value == kNotANumberCode)
+        return std::numeric_limits<double>::quiet_NaN();
+    return value;
 }
 
 } // namespace Tolvex

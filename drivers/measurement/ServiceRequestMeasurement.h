@@ -19,8 +19,9 @@
 // driver's fetch query. Every request is answered so, whatever its cause,
 // and Complete raises one MeasureEvent per request.
 //
-// A fetch that times out or answers anything but a number gives NaN, never
-// a reading of 0 that nobody measured.
+// A fetch whose read timed out or failed gives NaN, whatever bytes came
+// before; so does an answer that is not a number or is the SCPI
+// not-a-number code 9.91E+37: never a reading that nobody measured.
 //
 // Each sequence runs under the session's instrument mutex (recursive), so a
 // command from another thread can't land between a register's read and its
@@ -50,14 +51,15 @@ public:
     // The first two steps of answering a request: the summary's enable bit
     // cleared and the event status read.
     void Acknowledge();
-    // Acknowledge, then the fetch query; the reading, or NaN.
+    // Acknowledge, then the fetch query; the reading, or NaN when the
+    // read timed out or failed or the answer is no reading.
     double Fetch(const std::string& fetchQuery);
     // Fetch, then one MeasureEvent with the reading through the session's
     // MeasurementEvent (nothing is raised when nothing is bound to it).
     void Complete(const std::string& fetchQuery);
 
-    // The number an answer begins with; NaN for an empty answer or one that
-    // does not begin with a number.
+    // The number an answer begins with; NaN for an empty answer, one that
+    // does not begin with a number, and the not-a-number code 9.91E+37.
     static double ParseReading(const std::string& answer);
 
 private:

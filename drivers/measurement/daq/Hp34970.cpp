@@ -24,7 +24,13 @@ Hp34970::Hp34970()
     ServiceRequestEvent.Connect(this, &Hp34970::OnServiceRequest);
 }
 
-Hp34970::~Hp34970() = default;
+Hp34970::~Hp34970()
+{
+    // The session's service-request callback runs on the library's thread
+    // and calls into this object: closing waits for it and ends it before
+    // this object's part is gone.
+    Close();
+}
 
 void Hp34970::Open()
 {
@@ -109,7 +115,13 @@ void Hp34970::OnServiceRequest(ProcessCompletionEvent& event)
 {
     ServiceRequestEnableRegister.SetBit(kEventSummaryBit, false);
     ReadEventStatus();
-    ParseReadings(Query("FETCh?"));
+    const std::string answer = Query("FETCh?");
+    // A read cut off by a time-out may end in a reading cut short that still
+    // looks whole ("1.234" of "1.23456E+00"): none of its readings is kept.
+    if (LastAnswerWhole())
+        ParseReadings(answer);
+    else
+        trace_.Write("Hp34970: the read-out \"FETCh?\" timed out or failed, no reading of it is kept");
     ProcessCompletionEvent completion(event.value);
     ScanCompletionHandler.Raise(completion);
 }

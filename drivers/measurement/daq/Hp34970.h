@@ -7,7 +7,9 @@
 // them, then calls Configure, which sends all of it. StartScan arms the
 // unit's status registers so that it asks for service when the series is
 // done, and returns; the service request fetches the readings into the
-// channel records and raises ScanCompletionHandler with the status byte.
+// channel records and raises ScanCompletionHandler with the status byte. A
+// read-out whose read timed out or failed adds no readings (a trace line
+// says so); the completion is raised all the same.
 //
 // Construct, configure and scan on the GUI thread: the service request and
 // the completion are delivered there, and only that thread touches the
@@ -27,6 +29,8 @@ namespace Tolvex {
 class Hp34970 : public VisaDaqBase {
 public:
     Hp34970();
+    // Closes the session first, so that no service request reaches a driver
+    // that is going.
     ~Hp34970() override;
 
     // Opens the session, then reads the installed cards (also when the open

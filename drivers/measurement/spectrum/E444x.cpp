@@ -35,7 +35,6 @@ E444x::E444x()
 {
     ServiceRequestEvent.Connect(this, &E444x::OnServiceRequest);
     OpenedEvent.Connect(this, &E444x::OnOpened);
-    ClosingEvent.Connect(this, &E444x::OnClosing);
 }
 
 E444x::~E444x()
@@ -48,7 +47,14 @@ void E444x::Shutdown()
     Close();
     ServiceRequestEvent.Disconnect();
     OpenedEvent.Disconnect();
-    ClosingEvent.Disconnect();
+}
+
+void E444x::Close()
+{
+    // Here, not from the closing notification: that one is delivered on the
+    // GUI thread, after a close on another thread has ended the session.
+    SetFullScreen(false);
+    VisaSpectrumBase::Close();
 }
 
 void E444x::Preset()
@@ -208,7 +214,6 @@ void E444x::OnServiceRequest(ProcessCompletionEvent&)
 }
 
 void E444x::OnOpened(Sylvarn::NotifyEvent&) { SetFullScreen(true); }
-void E444x::OnClosing(Sylvarn::NotifyEvent&) { SetFullScreen(false); }
 
 E440x::~E440x()
 {

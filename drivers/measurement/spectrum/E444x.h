@@ -12,8 +12,10 @@
 // receiver divides the event's values by the segment count.
 //
 // The full-screen display goes on whenever the session opens and the
-// analyser is preset or reset, and off when the session closes, the
-// destructor's close included, which runs while the driver is whole.
+// analyser is preset or reset, and off when the session closes: Close
+// switches it off itself, on the thread that closes and before the session
+// goes, the destructor's close included, which runs while the driver is
+// whole.
 #pragma once
 
 #include "drivers/measurement/ServiceRequestMeasurement.h"
@@ -35,6 +37,8 @@ public:
     // or service request reaches a driver that is going.
     ~E444x() override;
 
+    // Full screen off, then the session's close.
+    void Close() override;
     // "SYST:PRES", then full screen.
     void Preset() override;
     // "*RST", then full screen.
@@ -107,7 +111,6 @@ protected:
 private:
     void OnServiceRequest(ProcessCompletionEvent& event);
     void OnOpened(Sylvarn::NotifyEvent& event);
-    void OnClosing(Sylvarn::NotifyEvent& event);
 
     ServiceRequestMeasurement sweepEnd_;
     SegmentedTrace acquisition_;

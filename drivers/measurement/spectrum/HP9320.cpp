@@ -25,6 +25,18 @@ HP9320::~HP9320()
     timer_.Stop(true);
 }
 
+void HP9320::Close()
+{
+    // Polling a closed session reads nothing, and after a reopen it would
+    // take the next finished sweep for this acquisition's. Under the
+    // acquisition's locks: a tick in flight finishes first. Refused, as the
+    // session's close is, from inside a read of this session.
+    if (IsInsideOwnRead())
+        return;
+    Acquisition().Cancel([this] { timer_.SetEnabled(false); });
+    HP9010::Close();
+}
+
 std::int32_t HP9320::TracePoints()
 {
     return 461;
@@ -32,10 +44,9 @@ std::int32_t HP9320::TracePoints()
 
 void HP9320::AcquireTrace(std::int32_t trace, std::uint64_t segments)
 {
-    // A tick in flight finishes first; none starts on the state being reset.
-    MutexLock lock(InstrumentMutex());
-    timer_.SetEnabled(false);
-    HP9010::AcquireTrace(trace, segments);
+    // Under the acquisition's locks: a tick in flight finishes first, and
+    // none starts on the state being reset.
+    Acquisition().Acquire(trace, segments, [this] { timer_.SetEnabled(false); });
 }
 
 void HP9320::StartSweep(std::int32_t trace)

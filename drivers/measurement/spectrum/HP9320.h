@@ -7,8 +7,9 @@
 // which the acquisition's lock guards; every step holds the instrument mutex
 // across its commands and queries, and the completed trace is raised with
 // neither lock held, so that no lock is held while the GUI thread is waited
-// for. AcquireTrace switches the timer off before it resets the state; the
-// destructor stops the timer thread before anything else of the driver goes.
+// for. AcquireTrace switches the timer off before it resets the state, and
+// Close before it ends the acquisition; the destructor stops the timer
+// thread before anything else of the driver goes.
 #pragma once
 
 #include "drivers/measurement/spectrum/HP9010.h"
@@ -24,11 +25,17 @@ public:
     HP9320();
     ~HP9320() override;
 
+    // Stops the polling and ends an acquisition under way, without an
+    // event, then closes the session.
+    void Close() override;
     std::int32_t TracePoints() override;
     void AcquireTrace(std::int32_t trace, std::uint64_t segments) override;
     // Arms the operation-complete bit into bit 5 of the status byte, starts
     // one sweep and polls for its end.
     void StartSweep(std::int32_t trace) override;
+
+protected:
+    const SoftwareTimer& PollTimer() const { return timer_; }
 
 private:
     // On the timer thread.

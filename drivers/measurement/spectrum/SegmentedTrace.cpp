@@ -1,5 +1,7 @@
 #include "drivers/measurement/spectrum/SegmentedTrace.h"
 
+#include <cmath>
+#include <string>
 #include <utility>
 
 namespace Tolvex {
@@ -22,23 +24,47 @@ SegmentedTrace::SegmentedTrace(VisaSpectrumBase& analyser, Mutex& instrumentMute
 {
 }
 
-void SegmentedTrace::Acquire(std::int32_t trace, std::uint64_t segments)
+void SegmentedTrace::Acquire(std::int32_t trace, std::uint64_t segments, const std::function<void()>& first)
+{
+    std::uint64_t acquisition = 0;
+    {
+        Hold hold(*this);
+        if (first)
+            first();
+        analyser_.SetContinuousSweep(false);
+        if (!family_.setupCommand.empty())
+            analyser_.Write(family_.setupCommand);
+        const std::uint64_t count = segments == 0 ? 1 : segments;
+        acquisition = ++started_;
+        segmentsLeft_ = count;
+        segmentCount_ = count;
+        traceValues_.clear();
+        sweepStart_ = analyser_.StartFrequency();
+        sweepStop_ = analyser_.StopFrequency();
+        if (count > 1 || family_.stopWrittenForOneSegment) {
+            segmentSpan_ = (sweepStop_ - sweepStart_) / static_cast<double>(count);
+            const double stop = sweepStart_ + segmentSpan_;
+            if (std::isfinite(stop))
+                analyser_.SetStopFrequency(stop);
+            else // nothing of the span was changed yet: none to write back
+                Abandon(SegmentText(1) + " would stop beyond what a number holds", false);
+        }
+        if (segmentsLeft_ > 0) {
+            startSweep_(trace);
+            return;
+        }
+    }
+    Deliver({}, acquisition);
+}
+
+void SegmentedTrace::Cancel(const std::function<void()>& first)
 {
     Hold hold(*this);
-    analyser_.SetContinuousSweep(false);
-    if (!family_.setupCommand.empty())
-        analyser_.Write(family_.setupCommand);
-    const std::uint64_t count = segments == 0 ? 1 : segments;
+    if (first)
+        first();
     ++started_;
-    segmentsLeft_ = count;
+    segmentsLeft_ = 0;
     traceValues_.clear();
-    sweepStart_ = analyser_.StartFrequency();
-    sweepStop_ = analyser_.StopFrequency();
-    if (count > 1 || family_.stopWrittenForOneSegment) {
-        segmentSpan_ = (sweepStop_ - sweepStart_) / static_cast<double>(count);
-        analyser_.SetStopFrequency(sweepStart_ + segmentSpan_);
-    }
-    startSweep_(trace);
 }
 
 void SegmentedTrace::OnSweepEnd(const std::function<bool()>& sweepEnded)
@@ -50,9 +76,16 @@ void SegmentedTrace::OnSweepEnd(const std::function<bool()>& sweepEnded)
         if (segmentsLeft_ == 0 || !sweepEnded())
             return;
         acquisition = started_;
-        if (!CompleteSegment(ReadTrace(traceIndex_), completed))
+        bool whole = false;
+        std::vector<double> values = ReadSegment(traceIndex_, whole);
+        if (!CompleteSegment(std::move(values), whole, completed))
             return;
     }
+    Deliver(std::move(completed), acquisition);
+}
+
+void SegmentedTrace::Deliver(std::vector<double> completed, std::uint64_t acquisition)
+{
     analyser_.TraceCompletionHandler.Raise(TraceCompletionEvent(std::move(completed)));
     if (family_.continuousBeforeEvent)
         return;
@@ -62,29 +95,71 @@ void SegmentedTrace::OnSweepEnd(const std::function<bool()>& sweepEnded)
         analyser_.SetContinuousSweep(true);
 }
 
-bool SegmentedTrace::CompleteSegment(std::vector<double> values, std::vector<double>& completed)
+bool SegmentedTrace::CompleteSegment(std::vector<double> values, bool whole, std::vector<double>& completed)
 {
+    const std::uint64_t segment = segmentCount_ - segmentsLeft_ + 1;
+    if (!whole) {
+        // The front of a trace cut off by a time-out still parses: its values
+        // would stand at the wrong frequencies.
+        Abandon(SegmentText(segment) + ": the trace read timed out or failed", true);
+        completed.clear();
+        return true;
+    }
     traceValues_.insert(traceValues_.end(), values.begin(), values.end());
     --segmentsLeft_;
     if (segmentsLeft_ > 0) {
         // The analyser's own stop, which may differ from the one computed.
         const double start = analyser_.StopFrequency();
+        const double stop = start + segmentSpan_;
+        if (!std::isfinite(stop)) {
+            Abandon(SegmentText(segment + 1) + " would stop beyond what a number holds", true);
+            completed.clear();
+            return true;
+        }
         analyser_.SetStartFrequency(start);
-        analyser_.SetStopFrequency(start + segmentSpan_);
+        analyser_.SetStopFrequency(stop);
         startSweep_(traceIndex_);
         return false;
     }
-    analyser_.SetStartFrequency(sweepStart_);
-    analyser_.SetStopFrequency(sweepStop_);
-    if (family_.continuousBeforeEvent)
-        analyser_.SetContinuousSweep(true);
+    EndAcquisition(true);
     completed = traceValues_;
     return true;
 }
 
+std::string SegmentedTrace::SegmentText(std::uint64_t segment) const
+{
+    return "segment " + std::to_string(segment) + " of " + std::to_string(segmentCount_);
+}
+
+void SegmentedTrace::Abandon(const std::string& why, bool restoreSpan)
+{
+    trace_.Write("Trace acquisition: " + why + "; the acquisition ends with an empty trace");
+    traceValues_.clear();
+    EndAcquisition(restoreSpan);
+}
+
+void SegmentedTrace::EndAcquisition(bool restoreSpan)
+{
+    segmentsLeft_ = 0;
+    if (restoreSpan) {
+        analyser_.SetStartFrequency(sweepStart_);
+        analyser_.SetStopFrequency(sweepStop_);
+    }
+    if (family_.continuousBeforeEvent)
+        analyser_.SetContinuousSweep(true);
+}
+
 std::vector<double> SegmentedTrace::ReadTrace(std::int32_t trace)
 {
-    return family_.parseTrace(analyser_.Query(family_.traceQuery(trace)));
+    bool whole = false;
+    return ReadSegment(trace, whole);
+}
+
+std::vector<double> SegmentedTrace::ReadSegment(std::int32_t trace, bool& whole)
+{
+    const std::string answer = analyser_.Query(family_.traceQuery(trace));
+    whole = analyser_.LastAnswerWhole();
+    return family_.parseTrace(answer);
 }
 
 bool SegmentedTrace::IsRunning() const

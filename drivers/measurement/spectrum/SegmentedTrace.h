@@ -18,6 +18,13 @@
 // a receiver may be delivered synchronously and may wait for the GUI thread
 // or start the next acquisition.
 //
+// An acquisition whose trace read timed out or failed, or whose next segment
+// would stop beyond what a double holds (a span read back at the ends of
+// the number range), ends at once with an empty trace, never a partial one:
+// the span it found is written back (unless nothing of it was changed yet),
+// continuous sweep comes back, one event is raised and one trace line says
+// why. No infinite or NaN frequency is ever written.
+//
 // Decided beyond the analysers' own rules: an end of sweep that arrives with
 // no acquisition under way (a stray service request, a late tick) does
 // nothing at all, and the segment counter never wraps; continuous sweep that
@@ -26,6 +33,7 @@
 #pragma once
 
 #include "drivers/measurement/spectrum/VisaSpectrumBase.h"
+#include "foundation/diagnostics/Trace.h"
 #include "foundation/threads/Mutex.h"
 
 #include <cstdint>
@@ -67,8 +75,15 @@ public:
 
     // Starts afresh (what an acquisition under way collected is dropped):
     // single sweep, the family's setup, the span read, the first segment set
-    // and swept. A count of 0 acquires one segment.
-    void Acquire(std::int32_t trace, std::uint64_t segments);
+    // and swept. A count of 0 acquires one segment. `first` runs before all
+    // that, with the locks held (a polling driver stops its polling there).
+    void Acquire(std::int32_t trace, std::uint64_t segments, const std::function<void()>& first = {});
+
+    // Ends an acquisition under way without an event (a session that
+    // closes): what it collected is dropped, and a step that let go of the
+    // locks to raise its event does not switch continuous sweep on after
+    // it. `first` runs before, with the locks held.
+    void Cancel(const std::function<void()>& first = {});
 
     // The driver's receiver of an end-of-sweep signal. With an acquisition
     // under way, sweepEnded runs (instrument mutex held): it disarms the
@@ -92,9 +107,22 @@ public:
 private:
     class Hold;
 
-    // Adds one segment's values and either starts the next segment or, after
-    // the last, restores the span; true then, with the values to raise.
-    bool CompleteSegment(std::vector<double> values, std::vector<double>& completed);
+    // Adds one segment's values (whole: its read neither timed out nor
+    // failed) and either starts the next segment or, after the last or a
+    // failure, ends the acquisition; true then, with the values to raise.
+    bool CompleteSegment(std::vector<double> values, bool whole, std::vector<double>& completed);
+    // The trace's values, and whether its read neither timed out nor failed.
+    std::vector<double> ReadSegment(std::int32_t trace, bool& whole);
+    // Ends the acquisition under way: the span written back when asked, and
+    // continuous sweep for the families that want it before the event.
+    void EndAcquisition(bool restoreSpan);
+    // Ends it with nothing collected, and traces why.
+    void Abandon(const std::string& why, bool restoreSpan);
+    // "segment 2 of 3".
+    std::string SegmentText(std::uint64_t segment) const;
+    // Raises the event, with no lock held, and then switches continuous
+    // sweep on for the families that want it after the event.
+    void Deliver(std::vector<double> completed, std::uint64_t acquisition);
 
     VisaSpectrumBase& analyser_;
     Mutex& instrumentMutex_;
@@ -106,13 +134,16 @@ private:
     mutable Mutex stateLock_;
     std::int32_t traceIndex_ = 0;
     std::uint64_t segmentsLeft_ = 0;
+    std::uint64_t segmentCount_ = 0;
     double sweepStart_ = 0.0;
     double sweepStop_ = 0.0;
     double segmentSpan_ = 0.0;
     std::vector<double> traceValues_;
-    // Counts acquisitions started, so that a step that let go of the locks
-    // knows whether a new one began meanwhile.
+    // Counts acquisitions started and cancelled, so that a step that let go
+    // of the locks knows whether a new one began meanwhile.
     std::uint64_t started_ = 0;
+
+    Trace trace_{true, 5};
 };
 
 } // namespace Tolvex

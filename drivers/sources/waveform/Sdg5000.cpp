@@ -192,7 +192,15 @@ void Sdg5000::SetAmplitude(double value)
     // The load and the level belong together: no other command between them.
     MutexLock lock(InstrumentMutex());
     const double load = unit == ArbAmplitudeUnit::Dbm ? DbmLoad() : kHighZLoadOhms;
-    SetParameter(Parameter::Amplitude, AmplitudeValue(value, unit, load).Vpp());
+    const double vpp = AmplitudeValue(value, unit, load).Vpp();
+    // A load read back at the end of the number range can take the voltage
+    // beyond it: "inf" is no amplitude to send.
+    if (!std::isfinite(vpp)) {
+        GetTrace().Write("Sdg5000: amplitude " + EightDigits(value) + " into " + EightDigits(load) +
+                         " ohm is no number, nothing sent");
+        return;
+    }
+    SetParameter(Parameter::Amplitude, vpp);
 }
 
 double Sdg5000::Amplitude()

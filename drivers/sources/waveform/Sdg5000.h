@@ -43,7 +43,8 @@ public:
     void SetDutyCycle(double percent) override;
     double DutyCycle() override;
     // In the selected channel's unit; a unit outside ArbAmplitudeUnit sends
-    // nothing and reads 0.
+    // nothing and reads 0, and so does a level whose voltage into the load
+    // read back is no finite number (a trace line says so).
     void SetAmplitude(double value) override;
     double Amplitude() override;
     // Stored for the selected channel, unchecked; nothing is sent.

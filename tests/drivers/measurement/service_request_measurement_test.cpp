@@ -121,6 +121,15 @@ TYPED_TEST(ArmedMeasurement, EachServiceRequestFetchesAndRaisesOneMeasureEvent)
         {"an empty answer", Visa::Answer::Empty(), kNaN},
         {"an answer that is no number", Visa::Answer::Text("OVLD"), kNaN},
         {"no answer at all", Visa::Answer::Silence(), kNaN},
+        // A read that ends in a time-out or an error is no reading, whatever
+        // its bytes look like.
+        {"a reading cut off after six bytes, then the time-out",
+         Visa::Answer::Text("+1.23456789E+03").CutAfter(6), kNaN},
+        {"a whole number whose end never came, then the time-out", Visa::Answer::Text("+1.0E+00").CutAfter(8),
+         kNaN},
+        // What meters answer for an invalid reading.
+        {"the not-a-number code", Visa::Answer::Text("+9.91000000E+37"), kNaN},
+        {"the not-a-number code, short", Visa::Answer::Text("9.91E37"), kNaN},
     };
     for (const FetchRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -265,7 +274,8 @@ TEST(ServiceRequestMeasurementTest, ReadingIsTheNumberTheAnswerBeginsWithOrNaN)
     const std::vector<Row> rows = {
         {"+1.23456700E+00", 1.234567}, {"-23.5", -23.5}, {"0", 0.0},         {"+0.00000000E+00", 0.0},
         {"12 V", 12.0},               {"", kNaN},       {"OVLD", kNaN},     {"V 12", kNaN},
-        {"+", kNaN},                  {"1e400", kNaN},
+        {"+", kNaN},                  {"1e400", kNaN},  {"+9.91000000E+37", kNaN}, {"-9.91E+37", -9.91e37},
+        {"+9.9E+37", 9.9e37},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer);

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -538,12 +539,87 @@ TEST_F(Hp34970Test, ReadOutDatesNoTimeHoldsAreStampedWithThePcClock)
               })) << ::testing::PrintToString(lines);
 }
 
+// A read-out whose read timed out or failed may end in a reading cut short
+// that still looks whole: it adds no readings at all, one trace line says
+// why, and the scan still completes.
+TEST_F(Hp34970Test, AReadOutThatTimedOutOrFailedAddsNoReadings)
+{
+    struct Row {
+        const char* name;
+        Visa::Answer answer;
+    };
+    const std::vector<Row> rows = {
+        {"the last reading cut short, then the time-out",
+         Visa::Answer::Text("+1.25000000E+00,+1.23456E+00").CutAfter(21)},
+        {"every reading whole but the end never came", Visa::Answer::Text("+1.0E+00,+2.0E+00").CutAfter(17)},
+        {"an I/O error", Visa::Answer::IoError()},
+        {"no answer at all", Visa::Answer::Silence()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(instrument());
+        ASSERT_FALSE(HasFatalFailure());
+        driver().AddChannel(101, Tolvex::DaqVoltage);
+        driver().AddChannel(102, Tolvex::DaqVoltage);
+        // What an earlier read-out brought stays.
+        driver().ParseReadings("+5.0E+00,+6.0E+00");
+        Script({Scripted("FETCh?", row.answer)});
+        CompletionReceiver receiver;
+        driver().ScanCompletionHandler.Connect(&receiver, &CompletionReceiver::OnScanCompleted);
+        TestSupport::TraceLines trace;
+
+        RaiseServiceRequestHere();
+
+        EXPECT_EQ((Lines{"*SRE?", "*SRE 0", "*ESR?", "FETCh?"}), Sent());
+        auto values = [this](int channel) {
+            std::vector<double> v;
+            for (const auto& r : driver().FindChannel(channel)->readings)
+                v.push_back(r.value);
+            return v;
+        };
+        EXPECT_EQ((std::vector<double>{5.0}), values(101));
+        EXPECT_EQ((std::vector<double>{6.0}), values(102));
+        EXPECT_EQ((std::vector<std::int32_t>{StatusBytePolled()}), receiver.statusBytes);
+        const std::vector<std::string> lines = trace.Lines();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                      return l.find("FETCh?") != std::string::npos;
+                  })) << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(Hp34970Test, ServiceRequestWithNoReceiverStillReadsOut)
 {
     ConfigureTwoTaggedChannels(driver());
     Script("FETCh?", kTwoScans);
     RaiseServiceRequestHere();
     ExpectTwoScansParsed(driver());
+}
+
+// Who is told the session closes, and whether the data-acquisition driver
+// was still whole then.
+struct ClosingWatch {
+    void OnClosing(Sylvarn::NotifyEvent&) { whole.push_back(dynamic_cast<Hp34970*>(session) != nullptr); }
+    Tolvex::VisaScpi* session = nullptr;
+    std::vector<bool> whole;
+};
+
+// The destructor closes the session first, as every driver that answers
+// service requests does: a request or a notification of the closing session
+// finds the driver whole, never half gone.
+TEST_F(Hp34970Test, DestructionClosesTheSessionWhileTheDriverIsWhole)
+{
+    auto unit = std::make_unique<Hp34970>();
+    unit->SetResources({TestSupport::RecordOf(instrument())});
+    unit->Open();
+    ASSERT_TRUE(unit->IsOpen());
+    ClosingWatch watch;
+    watch.session = unit.get();
+    unit->ClosingEvent.Connect(&watch, &ClosingWatch::OnClosing);
+
+    unit.reset();
+
+    ASSERT_FALSE(watch.whole.empty());
+    EXPECT_TRUE(watch.whole.front());
 }
 
 class Hp34970Probe : public TestSupport::DriverFixture<LockProbeHp34970> {

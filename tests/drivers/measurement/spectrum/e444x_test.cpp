@@ -4,11 +4,18 @@
 
 #include "platform/visa/sim/SimBench.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +181,39 @@ TYPED_TEST(FullScreen, OnAtOpenOffAtCloseAndAtDestruction)
     this->ClearSent();
     analyser.reset();
     EXPECT_EQ((Lines{command + "OFF"}), this->Sent());
+}
+
+// A close on another thread than the GUI thread still switches the full
+// screen off: on the closing thread, before the session goes, not later from
+// a notification queued for the GUI thread.
+TYPED_TEST(FullScreen, OffIsSentByTheThreadThatClosesBeforeTheSessionCloses)
+{
+    const std::string off = (std::is_same_v<TypeParam, E440x> ? "DISP:MENU:STAT " : "DISP:FSCR ") + std::string("OFF");
+    this->driver().Open();
+    ASSERT_TRUE(this->driver().IsOpen());
+    const ViSession session = this->LastOpenedSession();
+    this->ClearSent();
+
+    std::uint32_t closer = 0;
+    std::thread worker([&] {
+        closer = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+        this->driver().Close();
+    });
+    worker.join();
+    // What the GUI thread would have had queued runs now, too late.
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(this->driver().IsOpen());
+    EXPECT_EQ(Lines{off}, this->Sent());
+    const std::vector<Visa::JournalEntry> journal = Visa::SimBench::Journal();
+    const long closed = this->CloseIndex(journal, static_cast<std::uint32_t>(session));
+    long written = -1;
+    for (std::size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].function == "viWrite" && journal[i].arguments.find(off) != std::string::npos)
+            written = static_cast<long>(i);
+    ASSERT_GE(written, 0);
+    EXPECT_LT(written, closed);
+    EXPECT_EQ(closer, journal[static_cast<std::size_t>(written)].thread);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "drivers/measurement/spectrum/TraceCompletionEvent.h"
 #include "platform/visa/sim/SimBench.h"
 
+#include <QCoreApplication>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +123,33 @@ TEST_F(HP9320Polling, ThreeSegmentsCompleteThroughTheTimer)
     ExpectNoUnscriptedQuery();
 }
 
+// On the timer's thread as on the GUI thread: a trace cut short by the
+// time-out ends the acquisition with an empty trace and the span restored.
+TEST_F(HP9320Polling, ACutTraceEndsTheAcquisitionWithAnEmptyTrace)
+{
+    Script({{":SENSe:FREQuency:STARt?", "1E9"},
+            {":SENSe:FREQuency:STOP?", "3E9"},
+            {":SENSe:FREQuency:STOP?", "2E9"},
+            {":TRACe? TRACE1", "1,1.5"},
+            {":TRACe? TRACE1", Visa::Answer::Text("2,2.5,3").CutAfter(3)},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"},
+            {"*OPC?", "1"}});
+    ScriptPolls({kSwept, kSwept});
+
+    driver().AcquireTrace(0, 2);
+    ASSERT_TRUE(PumpUntilDone());
+
+    EXPECT_THAT(receiver_.traces, ::testing::ElementsAre(std::vector<double>{}));
+    const Lines lines = Sent();
+    EXPECT_EQ(2, Count(lines, ":TRACe? TRACE1"));
+    EXPECT_EQ((Lines{":TRACe? TRACE1", ":SENSe:FREQuency:STARt 1e+09", ":SENSe:FREQuency:STOP 3e+09",
+                     ":INITiate:CONTinuous ON"}),
+              Lines(lines.end() - 4, lines.end()));
+    ExpectNoUnscriptedQuery();
+}
+
 TEST_F(HP9320Polling, ASweepThatNeverEndsIsPolledForeverAndServiceRequestsChangeNothing)
 {
     Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
@@ -154,6 +183,55 @@ TEST_F(HP9320Polling, ANewAcquisitionReplacesOneUnderWay)
     EXPECT_EQ(0, Count(lines, ":TRACe? TRACE1"));
     EXPECT_EQ(1, Count(lines, ":TRACe? TRACE2"));
     EXPECT_EQ(":INITiate:CONTinuous ON", lines.back());
+}
+
+// The polling timer's progress, to wait on instead of a time.
+class WatchedHP9320 : public HP9320 {
+public:
+    std::uint64_t TimerWaits() const { return PollTimer().ElapsedWaits(); }
+    bool Acquiring() { return Acquisition().IsRunning(); }
+};
+
+// A close during an acquisition stops the polling and ends the acquisition
+// without an event: no status byte is read of the closed session, and a
+// reopened session's finished sweep completes nothing.
+TEST_F(HP9320Polling, CloseStopsThePollingAndEndsTheAcquisitionWithoutAnEvent)
+{
+    auto analyser = std::make_unique<WatchedHP9320>();
+    analyser->SetResources({TestSupport::RecordOf(instrument())});
+    analyser->Open();
+    ASSERT_TRUE(analyser->IsOpen());
+    PolledTraceReceiver receiver;
+    analyser->TraceCompletionHandler.Connect(&receiver, &PolledTraceReceiver::OnTrace);
+    Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
+    ScriptPolls({kBusy}, true);
+    analyser->AcquireTrace(0, 1);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return Polls() >= 2; }));
+    const ViSession session = LastOpenedSession();
+
+    analyser->Close();
+    EXPECT_FALSE(analyser->Acquiring());
+    // Two more of the timer's waits: a tick due after the close has run.
+    std::uint64_t waits = analyser->TimerWaits();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return analyser->TimerWaits() >= waits + 2; }));
+    std::vector<Visa::JournalEntry> journal = Visa::SimBench::Journal();
+    const long closed = CloseIndex(journal, static_cast<std::uint32_t>(session));
+    ASSERT_GE(closed, 0);
+    for (std::size_t i = static_cast<std::size_t>(closed); i < journal.size(); ++i)
+        EXPECT_NE("viReadSTB", journal[i].function) << "a poll of the closed session";
+
+    // Reopened, the analyser reports a finished sweep: nobody asks.
+    analyser->Open();
+    ASSERT_TRUE(analyser->IsOpen());
+    Script({{"*OPC?", "1"}, {":TRACe? TRACE1", "1,2"}});
+    ScriptPolls({kSwept}, true);
+    ClearSent();
+    waits = analyser->TimerWaits();
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return analyser->TimerWaits() >= waits + 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(receiver.traces.empty());
+    EXPECT_EQ(0u, Polls());
+    EXPECT_EQ(0, Count(Sent(), ":TRACe? TRACE1"));
 }
 
 TEST_F(HP9320Polling, DestroyedWhilePollingItStopsItsTimerBeforeItsSessionCloses)

@@ -7,6 +7,7 @@
 
 #include "drivers/measurement/spectrum/TraceCompletionEvent.h"
 #include "platform/visa/sim/SimBench.h"
+#include "tests/support/TraceLines.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -248,6 +249,91 @@ TYPED_TEST(SegmentedAcquisition, OneSegmentSweepsTheSpanAsItIs)
         EXPECT_EQ(expected, this->AcquisitionLines());
         EXPECT_THAT(this->receiver_.traces, ::testing::ElementsAre(std::vector<double>{-10.5, -20.25}));
         this->ExpectNoUnscriptedQuery();
+    }
+}
+
+// A trace read that timed out or failed, or a segment boundary beyond what
+// a double holds, ends the acquisition: the span it found comes back (when
+// it was changed), continuous sweep too, and one event carries an empty
+// trace, never a partial one; one trace line says why. No "inf" is written.
+TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTrace)
+{
+    const Family& f = this->family_;
+    auto at = [&](const std::string& header, const std::string& value) { return this->Number(header, value); };
+    Lines begin = {f.single};
+    if (!f.setup.empty())
+        begin.push_back(f.setup);
+    begin.push_back(f.startQuery);
+    begin.push_back(f.stopQuery);
+    auto lines = [&](std::initializer_list<std::string> rest) {
+        Lines all = begin;
+        all.insert(all.end(), rest);
+        return all;
+    };
+    using Visa::Answer;
+    struct Row {
+        const char* name;
+        std::vector<TestSupport::Scripted> answers;
+        Lines expected;
+    };
+    const std::vector<Row> rows = {
+        {"the first of two traces cut short, then the time-out",
+         {{f.startQuery, "1.0E+09"}, {f.stopQuery, "3.0E+09"}, {f.traceQuery, Answer::Text("1.5,2.5,3.5").CutAfter(5)}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
+                f.continuous})},
+        {"the second of two traces fails with an I/O error",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "3.0E+09"},
+          {f.stopQuery, "2.0E+09"},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, Answer::IoError()}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "2e+09"),
+                at(f.setStop, "3e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
+                f.continuous})},
+        {"the second of two traces never answers",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "3.0E+09"},
+          {f.stopQuery, "2.0E+09"},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, Answer::Silence()}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "2e+09"),
+                at(f.setStop, "3e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
+                f.continuous})},
+        // Start and stop at the ends of a double: the first segment's stop is infinite.
+        {"a span beyond a double",
+         {{f.startQuery, "-1.7976931348623157E+308"}, {f.stopQuery, "1.7976931348623157E+308"}},
+         lines({f.continuous})},
+        {"a read-back stop that puts the next boundary beyond a double",
+         {{f.startQuery, "-8.0E+307"},
+          {f.stopQuery, "8.0E+307"},
+          {f.stopQuery, "1.7E+308"},
+          {f.traceQuery, "1,2"}},
+         lines({at(f.setStop, "0"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "-8e+307"),
+                at(f.setStop, "8e+307"), f.continuous})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        this->Restart();
+        ASSERT_FALSE(this->HasFatalFailure());
+        this->Script(row.answers);
+        this->Bind();
+        TestSupport::TraceLines trace;
+
+        this->driver().AcquireTrace(0, 2);
+        ASSERT_TRUE(this->PumpUntilTraces(1));
+        ASSERT_TRUE(TestSupport::PumpUntil([&] {
+            const Lines sent = this->Sent();
+            return !sent.empty() && sent.back() == f.continuous;
+        }));
+
+        EXPECT_EQ(row.expected, this->AcquisitionLines());
+        EXPECT_EQ((std::vector<std::vector<double>>{{}}), this->receiver_.traces);
+        for (const std::string& line : this->Sent())
+            EXPECT_EQ(std::string::npos, line.find("inf")) << line;
+        const std::vector<std::string> traced = trace.Lines();
+        EXPECT_EQ(1, std::count_if(traced.begin(), traced.end(), [](const std::string& l) {
+                      return l.find("empty trace") != std::string::npos;
+                  })) << ::testing::PrintToString(traced);
     }
 }
 

@@ -148,6 +148,10 @@ TEST_F(Sdg5000Test, AmplitudeSetters)
          {{"C1:OUTP?", "C1:OUTP ON"}}},
         {"no answer: 50 ohm", inUnit(Tolvex::Dbm, 0.0), {"C1:OUTP?", "C1:BSWV AMP,0.63245553"},
          {{"C1:OUTP?", Visa::Answer::Silence()}}},
+        // 10 W into the largest load a double holds is no voltage a number
+        // can give: nothing is sent, never "inf".
+        {"a load read back at the end of the number range", inUnit(Tolvex::Dbm, 40.0), {"C1:OUTP?"},
+         {{"C1:OUTP?", "C1:OUTP ON,LOAD,1.7976931348623157E+308,PLRT,NOR"}}},
         {"the second channel's load",
          [](Sdg5000& d) {
              d.SetChannel(1);
