@@ -29,6 +29,13 @@ protected:
     {
         DriverFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        Listen();
+    }
+
+    // Readings come to this fixture; each request is answered with 1.5.
+    void Listen()
+    {
+        receiver = MeasureReceiver();
         driver().MeasurementEvent.Connect(this, &ServiceRequestFlood::OnMeasure);
         Script({{"*SRE?", "32"}, {"FETCh?", "+1.5E+00"}});
     }
@@ -52,34 +59,55 @@ protected:
     std::function<void()> afterReading;
 };
 
-// The instrument asks again while each request is answered (a request every
-// 20 ms with a fetch of 30 ms): one turn of the loop answers one request.
-TEST_F(ServiceRequestFlood, ARequestRaisedWhileAnotherIsAnsweredWaitsForTheNextTurnOfTheLoop)
+// The instrument asks again while each request is answered, as it does when
+// it asks every 20 ms and a fetch takes 30 ms. Each turn of the GUI thread's
+// event loop answers only the requests that were waiting when it began, so
+// the window paints between them; when they come faster than they are
+// answered, the turns take more each, but they still end.
+TEST_F(ServiceRequestFlood, EachTurnOfTheEventLoopAnswersOnlyTheRequestsWaitingWhenItBegan)
 {
-    constexpr std::size_t kRequests = 20;
-    bool queued = true;
-    afterReading = [&] {
-        if (receiver.values.size() == kRequests)
-            return;
-        Visa::SimBench::RaiseServiceRequest(Descriptor());
-        // The library's thread has read the status byte and queued the request.
-        queued = queued && TestSupport::WaitUntil([&] { return Waiting() == 1; });
+    constexpr std::size_t kRequests = 40;
+    struct Row {
+        const char* name;
+        std::size_t askedPerAnswer;
     };
+    const std::vector<Row> rows = {
+        {"asked again once per answer", 1},
+        {"asked again twice per answer", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Start(instrument());
+        ASSERT_FALSE(HasFatalFailure());
+        Listen();
+        std::size_t asked = 1;
+        bool queued = true;
+        afterReading = [&] {
+            const std::size_t before = Waiting();
+            const std::size_t now = std::min(row.askedPerAnswer, kRequests - asked);
+            for (std::size_t i = 0; i < now; ++i)
+                Visa::SimBench::RaiseServiceRequest(Descriptor());
+            asked += now;
+            // The library's thread has read the status byte and queued each request.
+            queued = queued && TestSupport::WaitUntil([&] { return Waiting() == before + now; });
+        };
 
-    ASSERT_TRUE(Visa::SimBench::RaiseServiceRequest(Descriptor()));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Waiting() == 1; }));
-    std::vector<std::size_t> perTurn;
-    for (std::size_t turn = 0; turn < 10 * kRequests && receiver.values.size() < kRequests; ++turn) {
-        const std::size_t before = receiver.values.size();
-        QCoreApplication::processEvents();
-        if (receiver.values.size() > before)
-            perTurn.push_back(receiver.values.size() - before);
+        ASSERT_TRUE(Visa::SimBench::RaiseServiceRequest(Descriptor()));
+        std::string overlong;
+        for (std::size_t turn = 0; turn < 100 * kRequests && receiver.values.size() < kRequests; ++turn) {
+            const std::size_t waiting = Waiting();
+            const std::size_t before = receiver.values.size();
+            QCoreApplication::processEvents();
+            const std::size_t answered = receiver.values.size() - before;
+            if (answered > waiting)
+                overlong += " " + std::to_string(answered) + " of " + std::to_string(waiting) + ";";
+        }
+        afterReading = nullptr;
+        EXPECT_TRUE(queued);
+        EXPECT_EQ("", overlong) << "turns that answered more requests than were waiting when they began";
+        EXPECT_EQ(kRequests, receiver.values.size());
+        EXPECT_EQ(kRequests, Fetches());
     }
-    afterReading = nullptr;
-    EXPECT_TRUE(queued);
-    EXPECT_EQ(kRequests, receiver.values.size());
-    EXPECT_EQ(kRequests, Fetches());
-    EXPECT_EQ(std::vector<std::size_t>(kRequests, 1), perTurn) << "readings per turn of the event loop";
 }
 
 // A storm of requests while the GUI thread is busy elsewhere: far below the

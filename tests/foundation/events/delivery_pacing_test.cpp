@@ -53,7 +53,7 @@ std::vector<int> Counting(int count)
     return values;
 }
 
-void RaiseFromWorker(Sylvarn::StdEventHandler<ProcessCompletionEvent>& handler, int first, int count)
+void RaiseValuesFromWorker(Sylvarn::StdEventHandler<ProcessCompletionEvent>& handler, int first, int count)
 {
     std::thread([&] {
         for (int value = first; value < first + count; ++value)
@@ -101,14 +101,14 @@ TEST(DeliveryPacing, ARunDeliversOnlyWhatWasQueuedWhenItBegan)
             if (value + 1 == kChain)
                 return;
             if (row.fromWorker)
-                RaiseFromWorker(handler, value + 1, 1);
+                RaiseValuesFromWorker(handler, value + 1, 1);
             else
                 handler.Raise(ProcessCompletionEvent(value + 1));
         };
         auto& queue = dynamic_cast<Tolvex::EventThunker&>(*handler.Queue());
         auto& dispatcher = queue.GetThunker().GetDispatcher();
 
-        RaiseFromWorker(handler, 0, 1);
+        RaiseValuesFromWorker(handler, 0, 1);
         dispatcher.receive(dispatcher.Id()); // one hop arrives: one run
         EXPECT_EQ(row.deliveredByOneRun, recorder.values.size());
         EXPECT_EQ(row.queuedAfterIt, queue.PendingCount());
@@ -118,6 +118,40 @@ TEST(DeliveryPacing, ARunDeliversOnlyWhatWasQueuedWhenItBegan)
         EXPECT_EQ(Counting(kChain), recorder.values);
         recorder.afterEach = nullptr;
     }
+}
+
+// A source twice as fast as the GUI thread: each event delivered makes a
+// worker raise two more. Each turn of the event loop runs the queue once and
+// delivers the events that were waiting when the turn began, however many
+// hops their raises asked for, so the batches grow, but every turn ends.
+TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
+{
+    constexpr int kEvents = 63;
+    Recorder recorder;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
+    handler.Connect(&recorder, &Recorder::OnCompletion);
+    auto& queue = dynamic_cast<Tolvex::EventThunker&>(*handler.Queue());
+    int raised = 1;
+    recorder.afterEach = [&](int) {
+        const int now = std::min(2, kEvents - raised);
+        RaiseValuesFromWorker(handler, raised, now);
+        raised += now;
+    };
+
+    RaiseValuesFromWorker(handler, 0, 1);
+    std::vector<std::size_t> waitingPerTurn;
+    std::vector<std::size_t> deliveredPerTurn;
+    for (int turn = 0; turn < 100 * kEvents && recorder.values.size() < std::size_t(kEvents); ++turn) {
+        const std::size_t waiting = queue.PendingCount();
+        const std::size_t before = recorder.values.size();
+        QCoreApplication::processEvents();
+        waitingPerTurn.push_back(waiting);
+        deliveredPerTurn.push_back(recorder.values.size() - before);
+    }
+    recorder.afterEach = nullptr;
+    EXPECT_EQ((std::vector<std::size_t>{1, 2, 4, 8, 16, 32}), deliveredPerTurn);
+    EXPECT_EQ(waitingPerTurn, deliveredPerTurn);
+    EXPECT_EQ(Counting(kEvents), recorder.values);
 }
 
 // A storm the GUI thread does not keep up with: the queue keeps the first
@@ -132,13 +166,13 @@ TEST(DeliveryPacing, AFullQueueDropsLaterEventsAndTracesHowMany)
     handler.Connect(&recorder, &Recorder::OnCompletion);
     auto& queue = dynamic_cast<Tolvex::EventThunker&>(*handler.Queue());
 
-    RaiseFromWorker(handler, 0, kLimit + kBeyond);
+    RaiseValuesFromWorker(handler, 0, kLimit + kBeyond);
     EXPECT_EQ(BasicEventSynchronizer::kPendingLimit, queue.PendingCount());
     EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() >= std::size_t(kLimit); }));
     EXPECT_EQ(Counting(kLimit), recorder.values);
     EXPECT_EQ(1, TracedCount(trace, DroppedLine(kBeyond)));
 
-    RaiseFromWorker(handler, -1, 1);
+    RaiseValuesFromWorker(handler, -1, 1);
     EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() > std::size_t(kLimit); }));
     EXPECT_EQ(-1, recorder.values.back());
     EXPECT_EQ(1, TracedCount(trace, "later event(s) dropped")) << "nothing more was dropped";
