@@ -80,6 +80,10 @@ TEST_F(ServiceRequestFlood, EachTurnOfTheEventLoopAnswersOnlyTheRequestsWaitingW
         Start(instrument());
         ASSERT_FALSE(HasFatalFailure());
         Listen();
+        ASSERT_TRUE(Visa::SimBench::RaiseServiceRequest(Descriptor()));
+        // From here on requests come only while one is answered, each queued
+        // before its answer ends, so a turn knows what waits when it begins.
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return Waiting() == 1; }));
         std::size_t asked = 1;
         bool queued = true;
         afterReading = [&] {
@@ -92,7 +96,6 @@ TEST_F(ServiceRequestFlood, EachTurnOfTheEventLoopAnswersOnlyTheRequestsWaitingW
             queued = queued && TestSupport::WaitUntil([&] { return Waiting() == before + now; });
         };
 
-        ASSERT_TRUE(Visa::SimBench::RaiseServiceRequest(Descriptor()));
         std::string overlong;
         for (std::size_t turn = 0; turn < 100 * kRequests && receiver.values.size() < kRequests; ++turn) {
             const std::size_t waiting = Waiting();

@@ -120,6 +120,12 @@ TEST_F(DelayLineThreads, ADestructionWaitsForTheCallerWaitingInSetDelay)
     }
 }
 
+// Counts the completions delivered on the GUI thread.
+struct Completions {
+    void OnCompletion(Tolvex::ProcessCompletionEvent&) { ++count; }
+    int count = 0;
+};
+
 // Offsets set on one thread while delays are set on another: each delay is
 // clamped to the offset it was given and sent relative to that same offset,
 // so a delay below the range always sends "DEL 0", whichever offset it met.
@@ -130,7 +136,8 @@ TEST_F(DelayLineThreads, EachDelayUsesOneOffsetWhileAnotherThreadSetsIt)
     std::atomic<bool> stop{false};
     std::atomic<int> offsetsSet{0};
     std::vector<double> applied;
-    const std::size_t completions = Visa::ReceivedCount(Descriptor(), "*OPC?");
+    Completions completions;
+    line.CompletionHandler.Connect(&completions, &Completions::OnCompletion);
     {
         JoinedThreads threads([&] { stop = true; });
         threads.Start([&] {
@@ -143,7 +150,8 @@ TEST_F(DelayLineThreads, EachDelayUsesOneOffsetWhileAnotherThreadSetsIt)
         for (int i = 0; i < kDelays; ++i)
             applied.push_back(line.SetDelay(-1.0, false));
     }
-    ASSERT_TRUE(Visa::WaitForLine(Descriptor(), "*OPC?", completions + kDelays, kWaitBound));
+    // Every delay served: the support thread is done with the driver when the test ends.
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return completions.count == kDelays; }));
     EXPECT_EQ(std::size_t(kDelays), Visa::ReceivedCount(Descriptor(), "DEL 0.000000e+00"));
     for (double delay : applied)
         EXPECT_TRUE(delay == 1e-9 || delay == 2e-9) << delay;
