@@ -97,13 +97,13 @@ TEST_F(DelayLineThreads, ADestructionWaitsForTheCallerWaitingInSetDelay)
         double applied = 0.0;
         std::atomic<bool> stopRequested{false};
         {
-            JoinedThreads threads([&] {
-                held.Release();
-                line.reset();
-            });
-            threads.Start([&] {
+            // On a way out before the destruction, the caller's delay goes
+            // through and the line outlives the caller.
+            JoinedThreads threads([&] { held.Release(); });
+            WatchedPdl10* const caller = line.get();
+            threads.Start([&applied, caller] {
                 RunAtIdlePriority();
-                applied = line->SetDelay(1e-10, true);
+                applied = caller->SetDelay(1e-10, true);
             });
             // The support thread is writing the caller's delay: the caller
             // waits for it.
