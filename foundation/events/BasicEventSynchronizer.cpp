@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace Tolvex {
 
@@ -16,6 +17,13 @@ void TraceEscaped(const std::string& text)
 {
     Trace trace(true, 5);
     trace.Write("Event delivery: a callback threw, the event is dropped: " + text);
+}
+
+void TraceDropped(std::size_t count)
+{
+    Trace trace(true, 5);
+    trace.Write("Event delivery: the queue was full (" + std::to_string(BasicEventSynchronizer::kPendingLimit) +
+                " events), " + std::to_string(count) + " later event(s) dropped");
 }
 
 // An exception must not leave a delivery: on the GUI thread's event loop it
@@ -44,21 +52,34 @@ uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, Thunker
     std::unique_ptr<Sylvarn::PendingEvent> record(pending);
     if (thunker.CanThunk()) {
         MutexLock guard(lock_);
+        if (pending_.size() >= kPendingLimit) {
+            ++dropped_;
+            return kDropped;
+        }
         const uint64_t sequence = nextSequence_++;
         pending_.push_back(Entry{std::move(record), sequence});
         return sequence;
     }
     DispatchCaught(*record);
-    return 0;
+    return kDeliveredAtOnce;
 }
 
 void BasicEventSynchronizer::DeliverPending()
 {
+    uint64_t last = 0;
+    std::size_t dropped = 0;
+    {
+        MutexLock guard(lock_);
+        last = nextSequence_ - 1;
+        dropped = std::exchange(dropped_, 0);
+    }
+    if (dropped > 0)
+        TraceDropped(dropped);
     for (;;) {
         Entry entry;
         {
             MutexLock guard(lock_);
-            if (pending_.empty())
+            if (pending_.empty() || pending_.front().sequence > last)
                 return;
             entry = std::move(pending_.front());
             pending_.pop_front();
@@ -84,6 +105,12 @@ bool BasicEventSynchronizer::IsDelivered(uint64_t sequence) const
     if (!pending_.empty() && pending_.front().sequence <= sequence)
         return false;
     return std::none_of(inFlight_.begin(), inFlight_.end(), [sequence](uint64_t s) { return s <= sequence; });
+}
+
+std::size_t BasicEventSynchronizer::PendingCount() const
+{
+    MutexLock guard(lock_);
+    return pending_.size();
 }
 
 void BasicEventSynchronizer::OnNotification(Sylvarn::Event&)

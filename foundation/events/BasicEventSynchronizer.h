@@ -3,14 +3,24 @@
 // lock so that a callback may raise further events through the same queue.
 // An exception that leaves a callback is caught at the delivery, written to
 // the diagnostic trace, and the next event is delivered.
+//
+// A delivery run delivers only the events that were queued when it started:
+// events raised from other threads meanwhile wait for the run their own hop
+// brings, so a source that raises as fast as the GUI thread delivers (a
+// service request answered by a slow fetch) can't keep the GUI thread inside
+// one run, and the window paints between runs. The list holds at most
+// kPendingLimit events; a raise beyond it is dropped, and the next run writes
+// to the trace how many were.
 #pragma once
 
 #include "foundation/events/EventHandler.h"
 #include "foundation/events/Thunker.h"
 #include "foundation/threads/Mutex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,20 +28,31 @@ namespace Tolvex {
 
 class BasicEventSynchronizer : public Sylvarn::EventSynchronizerIntf {
 public:
+    // The most events a queue holds for delivery. Enough for any burst a
+    // bench makes; an unpaced storm would otherwise grow without end.
+    static constexpr std::size_t kPendingLimit = 10000;
+    // What Enqueue gives for a record it did not queue.
+    static constexpr uint64_t kDeliveredAtOnce = 0;
+    static constexpr uint64_t kDropped = std::numeric_limits<uint64_t>::max();
+
     // Frees the events still queued without delivering them.
     ~BasicEventSynchronizer() override;
     BasicEventSynchronizer(const BasicEventSynchronizer&) = delete;
     BasicEventSynchronizer& operator=(const BasicEventSynchronizer&) = delete;
 
-    // Delivers every queued event, in the order of queueing.
+    // Delivers the events queued before the call, in the order of queueing
+    // (and those that its callbacks raise on this thread).
     virtual void DeliverPending();
     // Queues the record when the thunker can hop threads, else delivers it at
-    // once. Returns the record's sequence number (0 when it was delivered).
+    // once. Returns the record's sequence number, kDeliveredAtOnce, or
+    // kDropped when the list was full (the record is freed).
     virtual uint64_t Enqueue(Sylvarn::PendingEvent* pending, ThunkerIntf& thunker);
 
     // Whether the event with this sequence number has been delivered (or
     // discarded) and its callback has returned.
     bool IsDelivered(uint64_t sequence) const;
+    // How many events wait for delivery.
+    std::size_t PendingCount() const;
 
 protected:
     BasicEventSynchronizer() = default;
@@ -48,6 +69,7 @@ private:
     std::deque<Entry> pending_;
     std::vector<uint64_t> inFlight_; // callbacks running now, nested runs included
     uint64_t nextSequence_ = 1;
+    std::size_t dropped_ = 0; // since the last run began
 };
 
 } // namespace Tolvex

@@ -20,13 +20,19 @@ Dispatcher::~Dispatcher()
 
 void Dispatcher::Post()
 {
+    if (posted_.exchange(true))
+        return;
     emit send(id_);
 }
 
 void Dispatcher::receive(int id)
 {
-    if (id == id_ && owner_ != nullptr)
-        owner_->Fire();
+    if (id != id_ || owner_ == nullptr)
+        return;
+    // Cleared before the run begins: whatever is queued after this point is
+    // either in the run or has sent a hop of its own.
+    posted_ = false;
+    owner_->Fire();
 }
 
 } // namespace Tolvex

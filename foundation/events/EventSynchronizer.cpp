@@ -16,6 +16,9 @@ EventSynchronizer::~EventSynchronizer()
 bool EventSynchronizer::Deliver(Sylvarn::PendingEvent* pending)
 {
     const uint64_t sequence = Enqueue(pending, synchronizer_->GetThunker());
+    // Nothing will deliver a dropped event: its raiser must not wait for it.
+    if (sequence == kDropped)
+        return false;
     return synchronizer_->BeginSynchronize([this, sequence] { return IsDelivered(sequence); });
 }
 

@@ -16,7 +16,9 @@ EventThunker::~EventThunker()
 
 bool EventThunker::Deliver(Sylvarn::PendingEvent* pending)
 {
-    Enqueue(pending, *thunker_);
+    // A dropped event posts no hop: in a storm the hops would pile up instead.
+    if (Enqueue(pending, *thunker_) == kDropped)
+        return false;
     return thunker_->Thunk();
 }
 

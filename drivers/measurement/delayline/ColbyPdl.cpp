@@ -87,33 +87,42 @@ double ColbyPdl::StepModeResolution(bool halfStep)
 
 double ColbyPdl::SetDelay(double delay, bool waitForCompletion)
 {
-    const double upper = MaximumDelay();
-    const double lower = MinimumDelay();
-    const double applied = std::min(upper, std::max(lower, delay));
-    const auto ticket = supportThread_.RequestWrite("DEL " + DoubleToString(applied - offset_, 6, false));
+    double applied = 0.0;
+    std::string command;
+    {
+        // One offset for the range and the command: a SetOffset on another
+        // thread comes wholly before or after.
+        MutexLock lock(offsetLock_);
+        applied = std::min(MaximumDelay(), std::max(MinimumDelay(), delay));
+        command = "DEL " + DoubleToString(applied - offset_, 6, false);
+    }
     if (waitForCompletion)
-        supportThread_.WaitUntilServed(ticket);
+        supportThread_.RequestWriteAndWait(command);
+    else
+        supportThread_.RequestWrite(command);
     return applied;
 }
 
 double ColbyPdl::Delay()
 {
-    return StringToDouble(Query("DEL?"), 0.0) + offset_;
+    return StringToDouble(Query("DEL?"), 0.0) + Offset();
 }
 
 void ColbyPdl::SetOffset(double offset)
 {
+    MutexLock lock(offsetLock_);
     offset_ = offset;
 }
 
 double ColbyPdl::Offset()
 {
+    MutexLock lock(offsetLock_);
     return offset_;
 }
 
 double ColbyPdl::MinimumDelay()
 {
-    return offset_;
+    return Offset();
 }
 
 std::string ColbyPdl::SystemError()

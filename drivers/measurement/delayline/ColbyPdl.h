@@ -21,6 +21,7 @@
 #include "drivers/measurement/delayline/VisaDelayLineBase.h"
 #include "foundation/events/Event.h"
 #include "foundation/events/ThunkedEventHandler.h"
+#include "foundation/threads/Mutex.h"
 
 #include <cstdint>
 #include <string>
@@ -73,7 +74,10 @@ private:
 
     // Declared after the handler it raises: it ends before the handler goes.
     ColbySupportThread supportThread_;
-    double offset_ = 0.0;
+    // Set on one thread while another sets a delay; recursive, because the
+    // models' MaximumDelay reads the offset while SetDelay holds it.
+    Mutex offsetLock_;
+    double offset_ = 0.0; // under offsetLock_
 };
 
 } // namespace Tolvex

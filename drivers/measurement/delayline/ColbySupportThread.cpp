@@ -23,19 +23,35 @@ ColbySupportThread::~ColbySupportThread()
     Shutdown();
 }
 
-ColbySupportThread::Ticket ColbySupportThread::RequestQuery(const std::string& command)
+void ColbySupportThread::RequestQuery(const std::string& command)
 {
-    return Enqueue(RequestKind::Query, command);
+    std::lock_guard<std::mutex> lock(lock_);
+    Enqueue(RequestKind::Query, command);
 }
 
-ColbySupportThread::Ticket ColbySupportThread::RequestWrite(const std::string& command)
+void ColbySupportThread::RequestWrite(const std::string& command)
 {
-    return Enqueue(RequestKind::Write, command);
+    std::lock_guard<std::mutex> lock(lock_);
+    Enqueue(RequestKind::Write, command);
+}
+
+bool ColbySupportThread::RequestWriteAndWait(const std::string& command)
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    // Counted in the same hold of the lock that queues the request: Shutdown
+    // can't see the request served and this caller not yet waiting.
+    const Ticket ticket = Enqueue(RequestKind::Write, command);
+    ++waiting_;
+    // Once stopping, the queue is empty: a request is served, in flight or dropped.
+    changed_.wait(lock, [&] { return served_ >= ticket || (stopping_ && inFlight_ != ticket); });
+    const bool served = served_ >= ticket;
+    --waiting_;
+    changed_.notify_all();
+    return served;
 }
 
 ColbySupportThread::Ticket ColbySupportThread::Enqueue(RequestKind kind, const std::string& command)
 {
-    std::lock_guard<std::mutex> lock(lock_);
     const Ticket ticket = ++lastTicket_;
     if (stopping_) {
         GetTrace().Write("ColbySupportThread: shut down, \"" + command + "\" not served");
@@ -44,14 +60,6 @@ ColbySupportThread::Ticket ColbySupportThread::Enqueue(RequestKind kind, const s
     queue_.push_back(Request{ticket, kind, command});
     changed_.notify_all();
     return ticket;
-}
-
-bool ColbySupportThread::WaitUntilServed(Ticket ticket)
-{
-    std::unique_lock<std::mutex> lock(lock_);
-    // Once stopping, the queue is empty: a request is served, in flight or dropped.
-    changed_.wait(lock, [&] { return served_ >= ticket || (stopping_ && inFlight_ != ticket); });
-    return served_ >= ticket;
 }
 
 void ColbySupportThread::Shutdown()
@@ -66,6 +74,11 @@ void ColbySupportThread::Shutdown()
         changed_.notify_all();
     }
     Stop(true);
+    // Every waiting caller has been woken by now (its request was dropped or
+    // served), but one that has not run since still has to take the lock and
+    // read the state on its way out; the members go only after that.
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [&] { return waiting_ == 0; });
 }
 
 void ColbySupportThread::Execute()

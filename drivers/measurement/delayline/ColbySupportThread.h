@@ -6,7 +6,10 @@
 // variable until one arrives. Each request is served exactly once and gives
 // exactly one completion, unless the thread is shut down first: Shutdown
 // lets the request in flight finish (its completion is not handed on: its
-// receiver is going away) and drops those not started yet.
+// receiver is going away) and drops those not started yet. A caller that
+// waits for its request counts as waiting from the moment the request is
+// queued, and Shutdown returns only once every waiting caller has left: on
+// its way out a caller still locks and reads the members it waited on.
 //
 // The thread sees its owner only through the two callbacks it is given.
 #pragma once
@@ -30,32 +33,34 @@ public:
     using ServeFunction = std::function<std::int32_t(RequestKind kind, const std::string& command)>;
     // Hands a served request's result on.
     using CompleteFunction = std::function<void(std::int32_t result)>;
-    // Names one request; requests are served in ticket order.
-    using Ticket = std::uint64_t;
-
     // Starts the thread at the lowest priority.
     ColbySupportThread(ServeFunction serve, CompleteFunction complete);
     ~ColbySupportThread() override;
 
-    Ticket RequestQuery(const std::string& command);
-    Ticket RequestWrite(const std::string& command);
-    // Returns once the request has been served: true, or false when the
-    // thread was shut down before serving it.
-    bool WaitUntilServed(Ticket ticket);
-    // Drops the requests not started, waits for the one in flight and ends
-    // the thread. Safe to call more than once.
+    void RequestQuery(const std::string& command);
+    void RequestWrite(const std::string& command);
+    // Queues the write and returns once it has been served: true, or false
+    // when the thread was shut down before serving it.
+    bool RequestWriteAndWait(const std::string& command);
+    // Drops the requests not started, waits for the one in flight, ends the
+    // thread and waits until every waiting caller has left. Safe to call
+    // more than once.
     void Shutdown();
 
 protected:
     void Execute() override;
 
 private:
+    // Names one request; requests are served in ticket order.
+    using Ticket = std::uint64_t;
+
     struct Request {
         Ticket ticket = 0;
         RequestKind kind = RequestKind::Query;
         std::string command;
     };
 
+    // Under lock_.
     Ticket Enqueue(RequestKind kind, const std::string& command);
 
     ServeFunction serve_;
@@ -67,6 +72,7 @@ private:
     Ticket lastTicket_ = 0;
     Ticket served_ = 0;   // the last ticket served
     Ticket inFlight_ = 0; // the ticket being served, 0 when none
+    int waiting_ = 0;     // callers inside RequestWriteAndWait
     bool stopping_ = false;
 };
 

@@ -350,18 +350,19 @@ TEST_F(Sdg5000Test, ClosedSession)
 
 // Numbers go out at 8 significant digits in the stream's default notation,
 // whatever locale the process runs in.
-struct NumberText {
+struct SdgNumberText {
     double value;
     const char* text;
 };
 
-struct CommaDecimal : std::numpunct<char> {
+// A locale whose decimal point is a comma (named apart from the 33120A test's, which a unity batch may share).
+struct SdgCommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
 TEST_F(Sdg5000Test, NumberTexts)
 {
-    const std::vector<NumberText> rows = {
+    const std::vector<SdgNumberText> rows = {
         {0.5, "0.5"},
         {12345678.9, "12345679"},
         {1.0 / 3.0, "0.33333333"},
@@ -374,8 +375,8 @@ TEST_F(Sdg5000Test, NumberTexts)
         {2.8284271247461903, "2.8284271"},
         {0, "0"},
     };
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
-    for (const NumberText& row : rows) {
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new SdgCommaDecimal));
+    for (const SdgNumberText& row : rows) {
         SCOPED_TRACE(row.text);
         ClearSent();
         driver().SetFrequency(row.value);
