@@ -957,7 +957,7 @@ ViStatus Simulator::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 
                             a = std::make_shared<const Answer>(reply.callback(reply.line));
                             lock.lock();
                         }
-                        const uint32_t delayMs = a->delayMs;
+                        const uint32_t delayMs = a ? a->delayMs : 0;
                         inst->Queue(std::move(a), SimClock::now(), Scaled(delayMs));
                     }
                     QueueServiceRequests(*s->resource);
