@@ -1,8 +1,69 @@
 #include "instrument/session/VisaIoThread.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Tolvex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The other side's part is quick when it took no longer than this on
+// average; then a watch of up to kWatch, which covers a wake-up of the other
+// side on a busy machine, is worth its CPU time.
+constexpr std::chrono::microseconds kQuick(25);
+constexpr std::chrono::microseconds kWatch(100);
+
+// Tells the core that this is a wait loop: it gives the sibling hardware
+// thread the pipeline, without a system call.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// Watches for the condition for at most the given time; true when it held.
+// Only the pause instruction between looks, no system call: offering the
+// core to the scheduler (sched_yield) cost more than it saved, and a watch
+// this short ends long before the scheduler would take the core anyway.
+template <class Condition>
+bool Watch(Clock::duration time, const Condition& condition)
+{
+    if (condition())
+        return true;
+    if (time <= Clock::duration::zero())
+        return false;
+    const auto until = Clock::now() + time;
+    for (;;) {
+        for (int i = 0; i < 8; ++i) {
+            CpuRelax();
+            if (condition())
+                return true;
+        }
+        if (Clock::now() >= until)
+            return false;
+    }
+}
+
+} // namespace
+
+Clock::duration VisaIoThread::WatchTime::Get() const
+{
+    return average_ <= kQuick ? Clock::duration(kWatch) : Clock::duration::zero();
+}
+
+void VisaIoThread::WatchTime::Observe(Clock::duration took)
+{
+    // A running average over the last eight or so, each counted at most at
+    // four times the limit, so that after a slow spell a few quick parts
+    // bring watching back.
+    const Clock::duration counted = std::min<Clock::duration>(std::max(took, Clock::duration::zero()), 4 * kQuick);
+    average_ += (counted - average_) / 8;
+}
 
 VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear)
     : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear)
@@ -34,6 +95,7 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
     buffer_ = buffer;
     count_ = count;
     returnCount_ = returnCount;
+    handedAt_ = Clock::now();
     busy_.store(true, std::memory_order_relaxed);
     // A worker still near after its last read takes the request directly;
     // otherwise the semaphore wakes it. The exchange publishes the request
@@ -48,19 +110,24 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
         semaphore_.Release(1);
     }
 
-    // Sleeping on the completion rather than 1 ms at a time: the caller gets
-    // the answer as soon as the read is done, and a GUI thread still gets
-    // its notification after every millisecond of waiting.
     const auto done = [this] { return !busy_.load(std::memory_order_acquire); };
-    std::unique_lock<std::mutex> lock(doneLock_);
-    auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    while (!done_.wait_until(lock, bound, done)) {
-        lock.unlock();
-        if (whileWaiting_)
-            whileWaiting_();
-        lock.lock();
-        bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    auto bound = handedAt_ + std::chrono::milliseconds(1);
+    if (!Watch(callerWatch_.Get(), done)) {
+        // Waiting on the completion rather than sleeping 1 ms at a time: the
+        // caller gets the answer as soon as the read is done, and a GUI
+        // thread still gets its notification after every millisecond of
+        // waiting.
+        std::unique_lock<std::mutex> lock(doneLock_);
+        while (!done_.wait_until(lock, bound, done)) {
+            lock.unlock();
+            if (whileWaiting_)
+                whileWaiting_();
+            lock.lock();
+            bound = Clock::now() + std::chrono::milliseconds(1);
+        }
     }
+    callerWatch_.Observe(readTook_);
+    returnedAt_ = Clock::now();
     return status_;
 }
 
@@ -71,7 +138,12 @@ void VisaIoThread::OnEvent(int waitCode)
         return;
     }
     do {
+        // The caller's part since its last read, its own wake-up left out.
+        if (returnedAt_ != Clock::time_point())
+            workerWatch_.Observe(handedAt_ - returnedAt_);
+        const auto started = Clock::now();
         status_ = viRead(session_, buffer_, count_, returnCount_);
+        readTook_ = Clock::now() - started;
         // Near before the completion is seen, so that the caller's next
         // request already finds the worker there.
         handOver_.store(WorkerNear, std::memory_order_release);
@@ -81,11 +153,10 @@ void VisaIoThread::OnEvent(int waitCode)
 
 bool VisaIoThread::AwaitDirectRequest()
 {
-    {
+    const auto handed = [this] { return handOver_.load(std::memory_order_acquire) == RequestHandedOn; };
+    if (!Watch(workerWatch_.Get(), handed)) {
         std::unique_lock<std::mutex> lock(nearLock_);
-        near_.wait_for(lock, stayNear_, [this] {
-            return stopping_ || handOver_.load(std::memory_order_acquire) == RequestHandedOn;
-        });
+        near_.wait_for(lock, stayNear_, [&] { return stopping_ || handed(); });
     }
     // Leave, unless a request came in the meantime: a caller that finds the
     // worker away uses the semaphore.

@@ -5,12 +5,19 @@
 //
 // Hand-over: the first read request, and one after a quiet spell, goes
 // through the semaphore, which wakes the worker in its wait set. After each
-// read the worker stays near for a while, asleep on a condition of its own:
+// read the worker stays near for a while, waiting on a condition of its own:
 // a request made then is handed to it directly, which wakes it with one
-// notification instead of the wait set's chain of them. The caller sleeps
-// on the completion in bounds of 1 ms and is woken once when the read is
-// done. Neither side spins: a read costs two wake-ups, and a session that
-// waits or idles costs no CPU.
+// notification instead of the wait set's chain of them. The caller waits on
+// the completion in bounds of 1 ms.
+//
+// Each side watches for the other for up to 100 us before it sleeps, but
+// only while the other side's own part lately took a few microseconds: the
+// read, for the caller (a fast instrument with its answer ready), and the
+// caller's work between two reads, for the worker (a query's read follows
+// its write closely). Watching then saves two wake-ups per query and ends
+// as soon as the other side is done; it looks with the processor's pause
+// instruction only, never a system call. With a slow instrument, or reads far
+// apart, neither side watches: a session that waits or idles costs no CPU.
 #pragma once
 
 #include "foundation/threads/BasicSSThread.h"
@@ -58,6 +65,19 @@ private:
         RequestHandedOn, // a request was given to the near worker directly
     };
 
+    using Clock = std::chrono::steady_clock;
+
+    // How long one side watches for the other before it sleeps, from how
+    // long the other side's own part took the last few times.
+    class WatchTime {
+    public:
+        Clock::duration Get() const;
+        void Observe(Clock::duration took);
+
+    private:
+        Clock::duration average_{};
+    };
+
     // Clears busy and wakes a caller that sleeps on it.
     void Finish();
     // Waits near for a request handed on directly; false when none came in
@@ -77,6 +97,13 @@ private:
     ViPUInt32 returnCount_ = nullptr;
     std::atomic<bool> busy_{false};
     std::atomic<int> handOver_{WorkerAway};
+    // The caller's last return and its next hand-over, published with the
+    // request; how long the read took, published with its result.
+    Clock::time_point returnedAt_{};
+    Clock::time_point handedAt_{};
+    Clock::duration readTook_{};
+    WatchTime callerWatch_; // the caller's alone
+    WatchTime workerWatch_; // the worker's alone
     std::mutex doneLock_;
     std::condition_variable done_;
     // Where a near worker sleeps; stopping_ sends it back to its wait set.
