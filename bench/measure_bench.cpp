@@ -21,6 +21,7 @@
 #include "drivers/measurement/dmm/Hp34401.h"
 #include "foundation/events/MeasureEvent.h"
 #include "instrument/discovery/ResourceRecord.h"
+#include "instrument/session/VisaScpi.h"
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 
@@ -66,62 +67,21 @@ bool LoadBench()
     return true;
 }
 
-// Bare VISA on one thread.
-class BareSession {
-public:
-    BareSession()
-    {
-        viOpenDefaultRM(&manager_);
-        viOpen(manager_, kFloorInstrument, VI_NULL, 500, &session_);
-        viSetAttribute(session_, VI_ATTR_TMO_VALUE, 5000);
-    }
-    ~BareSession() { viClose(manager_); }
-    BareSession(const BareSession&) = delete;
-    BareSession& operator=(const BareSession&) = delete;
-
-    bool IsOpen() const { return session_ != VI_NULL; }
-
-    void Write(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        ViUInt32 count = 0;
-        viWrite(session_, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &count);
-    }
-
-    std::string Query(const std::string& command)
-    {
-        Write(command);
-        std::string answer;
-        ViStatus status = VI_SUCCESS;
-        do {
-            ViUInt32 count = 0;
-            status = viRead(session_, buffer_, sizeof buffer_, &count);
-            answer.append(reinterpret_cast<const char*>(buffer_), count);
-        } while (status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT);
-        return answer;
-    }
-
-    // The whole measurement, as the driver puts it on the wire.
-    double Measure()
-    {
-        Query("*ESR?");
-        Write("*ESE " + std::to_string(std::atoi(Query("*ESE?").c_str()) | 1));
-        Write("*SRE " + std::to_string(std::atoi(Query("*SRE?").c_str()) | 32));
-        Query("*OPC?");
-        Write("INIT");
-        Write("*OPC");
-        ViUInt16 status = 0;
-        viReadSTB(session_, &status);
-        Write("*SRE " + std::to_string(std::atoi(Query("*SRE?").c_str()) & ~32));
-        Query("*ESR?");
-        return std::strtod(Query("FETCh?").c_str(), nullptr);
-    }
-
-private:
-    ViSession manager_ = VI_NULL;
-    ViSession session_ = VI_NULL;
-    unsigned char buffer_[4096];
-};
+// The whole measurement on bare VISA, as the driver puts it on the wire.
+double BareMeasure(BenchSupport::BareSession& bare)
+{
+    bare.Query("*ESR?");
+    bare.Write("*ESE " + std::to_string(std::atoi(bare.Query("*ESE?").c_str()) | 1));
+    bare.Write("*SRE " + std::to_string(std::atoi(bare.Query("*SRE?").c_str()) | 32));
+    bare.Query("*OPC?");
+    bare.Write("INIT");
+    bare.Write("*OPC");
+    ViUInt16 status = 0;
+    viReadSTB(bare.Session(), &status);
+    bare.Write("*SRE " + std::to_string(std::atoi(bare.Query("*SRE?").c_str()) & ~32));
+    bare.Query("*ESR?");
+    return std::strtod(bare.Query("FETCh?").c_str(), nullptr);
+}
 
 class Receiver {
 public:
@@ -176,7 +136,7 @@ int main(int argc, char** argv)
     if (!LoadBench())
         return 1;
 
-    BareSession bare;
+    BenchSupport::BareSession bare(kFloorInstrument, Tolvex::VisaScpi::kReadBufferSize);
     Receiver directReceiver;
     Receiver eventReceiver;
     auto direct = OpenMultimeter(kDirectInstrument, directReceiver);
@@ -194,7 +154,7 @@ int main(int argc, char** argv)
 
     bool ok = true;
     const std::function<void()> paths[3] = {
-        [&] { ok = bare.Measure() == 1.234567 && ok; },
+        [&] { ok = BareMeasure(bare) == 1.234567 && ok; },
         [&] {
             const int before = directReceiver.received;
             direct->Initiate();

@@ -6,9 +6,12 @@
 // Acquisition: an N9010A driver acquires a trace of 3 segments of 2,048
 // points each, the analyser answering each trace query with ASCII text and
 // asking for service at the end of each sweep. The floor sends the same
-// commands and queries, in the same order, directly through a session of
-// its own, with no service request waited for and no answer parsed: the
-// time no acquisition can beat. Goal: the acquisition within 1.2x of it.
+// commands and queries, in the same order, on bare VISA (viWrite and viRead
+// on the calling thread), with no service request waited for and no answer
+// parsed: the time no acquisition can beat. Goal: the acquisition within
+// 1.2x of it. Beside it, for what they tell: the floor that also converts
+// the traces' numbers (std::from_chars), and the same lines sent through a
+// VisaScpi session, which holds the session's cost.
 //
 // Parser: values per second of the drivers' trace parser over one segment's
 // answer, beside a loop that splits the same text at its commas and converts
@@ -38,9 +41,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Two analysers alike: the floor's service requests must not reach the driver.
+// Analysers alike: the floors' service requests must not reach the driver.
 const char* const kAnalyser = "TCPIP0::192.0.2.40::inst0::INSTR";
 const char* const kFloorAnalyser = "TCPIP0::192.0.2.41::inst0::INSTR";
+const char* const kBareAnalyser = "TCPIP0::192.0.2.42::inst0::INSTR";
 constexpr int kPoints = 2048;
 constexpr int kSegments = 3;
 constexpr int kTraces = 300;
@@ -75,6 +79,8 @@ bool LoadBench(const std::string& trace)
     bench.local.push_back(resource);
     resource.descriptor = kFloorAnalyser;
     bench.local.push_back(resource);
+    resource.descriptor = kBareAnalyser;
+    bench.local.push_back(resource);
     Visa::SimBench::Load(bench);
     return true;
 }
@@ -97,8 +103,10 @@ bool OpenOn(Session& session, const char* descriptor)
 }
 
 // The acquisition's own traffic for 3 segments, as the driver sends it
-// (stop frequencies as this bench's analyser reads them back).
-void FloorTrace(Tolvex::VisaScpi& s)
+// (stop frequencies as this bench's analyser reads them back), on a session
+// with Write and Query; each trace answer goes to onTrace.
+template <class Session, class OnTrace>
+void SameTraffic(Session& s, const OnTrace& onTrace)
 {
     auto arm = [&] {
         s.Query("*OPC?");
@@ -113,7 +121,7 @@ void FloorTrace(Tolvex::VisaScpi& s)
         s.Query("*SRE?");
         s.Write("*SRE 0");
         s.Query("*ESR?");
-        s.Query(":TRACe? TRACE1");
+        onTrace(s.Query(":TRACe? TRACE1"));
     };
     s.Write(":INITiate:CONTinuous OFF");
     s.Query(":SENSe:FREQuency:STARt?");
@@ -132,6 +140,8 @@ void FloorTrace(Tolvex::VisaScpi& s)
     s.Write(":SENSe:FREQuency:STOP 4e+09");
     s.Write(":INITiate:CONTinuous ON");
 }
+
+std::vector<double> FromCharsFloor(const std::string& text);
 
 struct Receiver {
     void OnTrace(Tolvex::TraceCompletionEvent& event)
@@ -152,52 +162,76 @@ double Median(std::vector<double> v)
 bool AcquisitionSection()
 {
     Tolvex::HP9010 analyser;
-    Tolvex::VisaScpi floor;
-    if (!OpenOn(analyser, kAnalyser) || !OpenOn(floor, kFloorAnalyser)) {
+    Tolvex::VisaScpi session;
+    BenchSupport::BareSession bare(kBareAnalyser, Tolvex::VisaScpi::kReadBufferSize);
+    if (!OpenOn(analyser, kAnalyser) || !OpenOn(session, kFloorAnalyser) || !bare.IsOpen()) {
         std::fprintf(stderr, "spectrum_bench: the analyser can't be opened\n");
         return false;
     }
     Receiver receiver;
     analyser.TraceCompletionHandler.Connect(&receiver, &Receiver::OnTrace);
-    auto acquire = [&]() -> bool {
-        const int before = receiver.traces;
-        analyser.AcquireTrace(0, kSegments);
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (receiver.traces == before) {
-            if (Clock::now() > deadline)
-                return false;
-            QCoreApplication::processEvents();
-        }
-        return receiver.values == static_cast<std::size_t>(kSegments * kPoints);
+    // What the floors' trace answers held: whole traces, or their values.
+    std::size_t got = 0;
+    const auto countTrace = [&](const std::string& trace) { got += trace.size() > kPoints ? 1 : 0; };
+    const auto convert = [&](const std::string& trace) { got += FromCharsFloor(trace).size(); };
+    const auto floor = [&](auto& on, const auto& onTrace, std::size_t expected) {
+        got = 0;
+        SameTraffic(on, onTrace);
+        return got == expected;
     };
+    enum Path { Bare, BareConverting, ThroughSession, Acquisition, PathCount };
+    const std::function<bool()> paths[PathCount] = {
+        [&] { return floor(bare, countTrace, kSegments); },
+        [&] { return floor(bare, convert, kSegments * kPoints); },
+        [&] { return floor(session, countTrace, kSegments); },
+        [&] {
+            const int before = receiver.traces;
+            analyser.AcquireTrace(0, kSegments);
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (receiver.traces == before) {
+                if (Clock::now() > deadline)
+                    return false;
+                QCoreApplication::processEvents();
+            }
+            return receiver.values == static_cast<std::size_t>(kSegments * kPoints);
+        },
+    };
+    const char* const failed[PathCount] = {"a bare trace was cut", "a bare trace did not convert whole",
+                                           "a trace through the session was cut", "an acquisition did not complete"};
     for (int i = 0; i < kWarmUp; ++i) {
-        FloorTrace(floor);
-        if (!acquire()) {
-            std::fprintf(stderr, "spectrum_bench: an acquisition did not complete\n");
-            return false;
+        for (int p = 0; p < PathCount; ++p) {
+            if (!paths[p]()) {
+                std::fprintf(stderr, "spectrum_bench: %s\n", failed[p]);
+                return false;
+            }
         }
     }
-    std::vector<double> us[2];
+    std::vector<double> us[PathCount];
     for (int i = 0; i < kTraces; ++i) {
-        // Alternating, so that a change of load falls on both alike.
-        auto t0 = Clock::now();
-        FloorTrace(floor);
-        us[0].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        t0 = Clock::now();
-        if (!acquire()) {
-            std::fprintf(stderr, "spectrum_bench: an acquisition did not complete\n");
-            return false;
+        // In turn, so that a change of load falls on every path alike.
+        for (int p = 0; p < PathCount; ++p) {
+            const auto t0 = Clock::now();
+            if (!paths[p]()) {
+                std::fprintf(stderr, "spectrum_bench: %s\n", failed[p]);
+                return false;
+            }
+            us[p].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         }
-        us[1].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         Visa::SimBench::ClearJournal();
     }
-    const double floorUs = Median(us[0]);
-    const double acquireUs = Median(us[1]);
+    double median[PathCount];
+    for (int p = 0; p < PathCount; ++p)
+        median[p] = Median(us[p]);
     std::printf("[acquisition] %d segments x %d points, ASCII traces, %d traces each (median per trace)\n",
                 kSegments, kPoints, kTraces);
-    std::printf("  %-40s %12.1f us\n", "same queries through the session (floor)", floorUs);
-    std::printf("  %-40s %12.1f us\n", "HP9010::AcquireTrace to the event", acquireUs);
-    std::printf("  acquisition / floor: %.2f (goal: at most 1.2)\n\n", acquireUs / floorUs);
+    std::printf("  %-48s %12.1f us\n", "bare VISA, the same lines (floor)", median[Bare]);
+    std::printf("  %-48s %12.1f us\n", "bare VISA, the same lines, traces converted", median[BareConverting]);
+    std::printf("  %-48s %12.1f us\n", "the same lines through a VisaScpi session", median[ThroughSession]);
+    std::printf("  %-48s %12.1f us\n", "HP9010::AcquireTrace to the event", median[Acquisition]);
+    std::printf("  acquisition / floor: %.2f (goal: at most 1.2)\n", median[Acquisition] / median[Bare]);
+    std::printf("  acquisition / floor with the traces converted: %.2f\n",
+                median[Acquisition] / median[BareConverting]);
+    std::printf("  session / floor: %.2f\n\n", median[ThroughSession] / median[Bare]);
     return true;
 }
 

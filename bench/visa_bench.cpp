@@ -41,6 +41,7 @@ constexpr int kIdleQueries = 2000;
 constexpr int kWarmUp = 500;
 constexpr int kBlockReads = 25;
 
+using BenchSupport::BareSession;
 using BenchSupport::UseSimulatedBackend;
 
 bool LoadBench()
@@ -56,43 +57,6 @@ bool LoadBench()
     }
     return true;
 }
-
-// The bare path: one session opened directly, a command written, the answer
-// read into a buffer of the session's size until a read ends otherwise.
-class BareSession {
-public:
-    BareSession() : buffer_(Tolvex::VisaScpi::kReadBufferSize)
-    {
-        viOpenDefaultRM(&manager_);
-        viOpen(manager_, kInstrument, VI_NULL, 500, &session_);
-        viSetAttribute(session_, VI_ATTR_TMO_VALUE, 5000);
-    }
-    ~BareSession() { viClose(manager_); }
-    BareSession(const BareSession&) = delete;
-    BareSession& operator=(const BareSession&) = delete;
-
-    bool IsOpen() const { return session_ != VI_NULL; }
-
-    std::string Query(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        ViUInt32 count = 0;
-        viWrite(session_, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &count);
-        std::string answer;
-        ViStatus status = VI_SUCCESS;
-        do {
-            count = 0;
-            status = viRead(session_, buffer_.data(), static_cast<ViUInt32>(buffer_.size()), &count);
-            answer.append(reinterpret_cast<const char*>(buffer_.data()), count);
-        } while (status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT);
-        return answer;
-    }
-
-private:
-    ViSession manager_ = VI_NULL;
-    ViSession session_ = VI_NULL;
-    std::vector<unsigned char> buffer_;
-};
 
 // The framework's path: a VisaScpi opened on the same instrument.
 std::unique_ptr<Tolvex::VisaScpi> OpenFrameworkSession()
@@ -218,7 +182,7 @@ std::pair<double, double> BlockThroughput(const std::function<std::size_t()>& fl
 
 bool QuerySection()
 {
-    BareSession bare;
+    BareSession bare(kInstrument, Tolvex::VisaScpi::kReadBufferSize);
     auto session = OpenFrameworkSession();
     if (!bare.IsOpen() || !session) {
         std::fprintf(stderr, "visa_bench: the instrument can't be opened\n");
@@ -248,7 +212,7 @@ bool QuerySection()
 
 bool BlockSection()
 {
-    BareSession bare;
+    BareSession bare(kInstrument, Tolvex::VisaScpi::kReadBufferSize);
     auto session = OpenFrameworkSession();
     if (!bare.IsOpen() || !session) {
         std::fprintf(stderr, "visa_bench: the instrument can't be opened\n");

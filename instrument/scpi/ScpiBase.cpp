@@ -201,7 +201,9 @@ std::string ScpiBase::Read(bool raw)
     }
     // After the read: a callback it made may have read another connection.
     lastAnswer = {serial_, LastReadWhole()};
-    return raw ? answer : Trim(answer);
+    if (raw)
+        return answer; // moved, not copied: binary answers run to megabytes
+    return Trim(answer);
 }
 
 bool ScpiBase::LastAnswerWhole() const

@@ -1,7 +1,6 @@
 #include "instrument/session/VisaIoThread.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace Tolvex {
@@ -28,8 +27,9 @@ inline void CpuRelax()
 }
 
 // Watches for the condition for at most the given time; true when it held.
-// The core is offered to other threads between short runs of looks: the
-// other side may be waiting for this very core.
+// Only the pause instruction between looks, no system call: offering the
+// core to the scheduler (sched_yield) cost more than it saved, and a watch
+// this short ends long before the scheduler would take the core anyway.
 template <class Condition>
 bool Watch(Clock::duration time, const Condition& condition)
 {
@@ -46,7 +46,6 @@ bool Watch(Clock::duration time, const Condition& condition)
         }
         if (Clock::now() >= until)
             return false;
-        std::this_thread::yield();
     }
 }
 

@@ -15,7 +15,8 @@
 // read, for the caller (a fast instrument with its answer ready), and the
 // caller's work between two reads, for the worker (a query's read follows
 // its write closely). Watching then saves two wake-ups per query and ends
-// as soon as the other side is done. With a slow instrument, or reads far
+// as soon as the other side is done; it looks with the processor's pause
+// instruction only, never a system call. With a slow instrument, or reads far
 // apart, neither side watches: a session that waits or idles costs no CPU.
 #pragma once
 

@@ -37,6 +37,20 @@ bool SerialAnswerEnds(const std::string& answer, bool text)
     return answer.size() - block.headerSize > block.length;
 }
 
+// Room for an answer that has filled the read buffer: a block that announces
+// its length is taken in one allocation instead of growing piece by piece
+// (each growth copies all that came before). A length beyond the limit
+// is not trusted that far: a bad header must not cost memory the answer
+// never brings.
+void ReserveForAnswer(std::string& answer)
+{
+    constexpr std::uint64_t kLimit = 64u * 1024u * 1024u;
+    const ScpiBlock::Extent block = ScpiBlock::ReadExtent(answer.data(), answer.size());
+    if (block.known && block.headerComplete && block.counted)
+        // The header, the data and a terminator of up to two bytes.
+        answer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(block.headerSize + block.length + 2, kLimit)));
+}
+
 // Write failures after which the instrument has not taken the command, so
 // that no answer to it can come.
 bool CommandNotTaken(ViStatus status)
@@ -179,6 +193,8 @@ std::string VisaScpi::ReadRaw()
         // A read that brought nothing will bring nothing the next time either.
         if (got == 0)
             break;
+        if (status == VI_SUCCESS_MAX_CNT && result.size() == got)
+            ReserveForAnswer(result);
         if (status == VI_SUCCESS_TERM_CHAR) {
             if (!serialKnown) {
                 serial = IsSerialSession();

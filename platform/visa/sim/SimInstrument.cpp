@@ -96,6 +96,14 @@ bool ParseRegisterValue(const std::string& text, uint8_t& value)
 
 } // namespace
 
+SimInstrument::SimInstrument(InstrumentDefinition definition) : def_(std::move(definition))
+{
+    for (auto& command : def_.commands)
+        commands_.emplace(command.first,
+                          command.second ? std::make_shared<const Answer>(std::move(*command.second)) : nullptr);
+    def_.commands.clear();
+}
+
 std::vector<SimInstrument::Reply> SimInstrument::Receive(const std::string& bytes, bool endOfMessage)
 {
     received_ += bytes;
@@ -137,7 +145,7 @@ void SimInstrument::Line(const std::string& line, std::vector<Reply>& replies)
     bool anyText = false;
     auto flush = [&] {
         if (anyText)
-            replies.push_back(Reply{Answer::Text(texts), nullptr, line});
+            replies.push_back(Reply{std::make_shared<const Answer>(Answer::Text(texts)), nullptr, line});
         texts.clear();
         anyText = false;
     };
@@ -175,7 +183,7 @@ bool SimInstrument::Scripted(const std::string& line, std::vector<Reply>& replie
 {
     auto cb = FindLine(callbacks_, line);
     if (cb != callbacks_.end()) {
-        replies.push_back(Reply{std::nullopt, cb->second, line});
+        replies.push_back(Reply{nullptr, cb->second, line});
         return true;
     }
     auto q = FindLine(queued_, line);
@@ -190,8 +198,8 @@ bool SimInstrument::Scripted(const std::string& line, std::vector<Reply>& replie
             replies.push_back(Reply{f->second, nullptr, line});
         return true;
     }
-    auto d = FindLine(def_.commands, line);
-    if (d != def_.commands.end()) {
+    auto d = FindLine(commands_, line);
+    if (d != commands_.end()) {
         if (d->second)
             replies.push_back(Reply{d->second, nullptr, line});
         return true;
@@ -275,19 +283,20 @@ void SimInstrument::PushError(int code, const char* text)
     errors_.push_back(std::to_string(code) + ",\"" + text + "\"");
 }
 
-void SimInstrument::Queue(const Answer& answer, SimClock::time_point now, SimClock::duration delay)
+void SimInstrument::Queue(SharedAnswer answer, SimClock::time_point now, SimClock::duration delay)
 {
-    if (answer.kind == Answer::Kind::Silence)
+    if (!answer || answer->kind == Answer::Kind::Silence)
         return;
     Message m;
     m.readyAt = now + delay;
-    if (answer.kind == Answer::Kind::IoError) {
+    if (answer->kind == Answer::Kind::IoError) {
         m.ioError = true;
     } else {
-        m.bytes = answer.bytes;
-        m.available = answer.cutAfter ? std::min(*answer.cutAfter, m.bytes.size()) : m.bytes.size();
-        m.end = !answer.cutAfter;
+        const size_t size = answer->bytes.size();
+        m.available = answer->cutAfter ? std::min(*answer->cutAfter, size) : size;
+        m.end = !answer->cutAfter;
     }
+    m.answer = std::move(answer);
     output_.push_back(std::move(m));
     Update();
 }

@@ -1,6 +1,10 @@
 // The instrument behind a simulated resource: it hears command lines, keeps
 // the IEEE 488.2 status registers and error queue, and queues its response
 // messages. The simulator's lock guards every call.
+//
+// Scripted answers are kept shared and never change once made: a reply and
+// the response message it queues refer to the answer's bytes instead of
+// copying them, which matters for answers of many megabytes.
 #pragma once
 
 #include "platform/visa/sim/BenchDefinition.h"
@@ -11,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +23,16 @@ namespace Visa {
 
 using SimClock = std::chrono::steady_clock;
 using AnswerCallback = std::function<Answer(const std::string& line)>;
+using SharedAnswer = std::shared_ptr<const Answer>;
 
 class SimInstrument {
 public:
-    explicit SimInstrument(InstrumentDefinition definition) : def_(std::move(definition)) {}
+    explicit SimInstrument(InstrumentDefinition definition);
 
     // What one command line makes the instrument do. A callback answer is run
     // by the caller outside the lock and then queued with Queue().
     struct Reply {
-        std::optional<Answer> answer;
+        SharedAnswer answer;
         AnswerCallback callback;
         std::string line;
     };
@@ -34,15 +40,16 @@ public:
     // Bytes arriving from the controller. endOfMessage: the write carried END,
     // which ends a program message like a line feed does.
     std::vector<Reply> Receive(const std::string& bytes, bool endOfMessage);
-    void Queue(const Answer& answer, SimClock::time_point now, SimClock::duration delay);
+    void Queue(SharedAnswer answer, SimClock::time_point now, SimClock::duration delay);
 
     struct Message {
-        std::string bytes;
+        SharedAnswer answer; // its bytes: the whole response message
         size_t available = 0; // bytes that ever arrive
         bool end = true;      // END comes with the last byte
         bool ioError = false;
         SimClock::time_point readyAt;
         size_t readPos = 0;
+        const std::string& Bytes() const { return answer->bytes; }
     };
     std::deque<Message>& Output() { return output_; }
     void DropOutput() { output_.clear(); }
@@ -62,11 +69,13 @@ public:
     void Trigger() { ++triggers_; }
 
     const std::string& Received() const { return received_; }
-    const InstrumentDefinition& Definition() const { return def_; }
+    // The line settings the instrument needs; none: it hears any.
+    const std::optional<SerialSettings>& SerialNeeded() const { return def_.serial; }
 
     // Scripting from tests.
-    void SetAnswer(const std::string& line, const std::optional<Answer>& answer) { fixed_[line] = answer; }
-    void QueueAnswer(const std::string& line, const Answer& answer) { queued_[line].push_back(answer); }
+    // A null answer: the line is a command, accepted silently.
+    void SetAnswer(const std::string& line, SharedAnswer answer) { fixed_[line] = std::move(answer); }
+    void QueueAnswer(const std::string& line, SharedAnswer answer) { queued_[line].push_back(std::move(answer)); }
     void SetCallback(const std::string& line, AnswerCallback cb) { callbacks_[line] = std::move(cb); }
     void SetSilent(bool silent) { silent_ = silent; }
     bool Silent() const { return silent_; }
@@ -80,9 +89,11 @@ private:
     bool Common(const std::string& unit, std::string& text, bool& answered);
     void PushError(int code, const char* text);
 
+    // The definition without its commands, which are kept in commands_.
     InstrumentDefinition def_;
-    std::map<std::string, std::optional<Answer>> fixed_;
-    std::map<std::string, std::deque<Answer>> queued_;
+    std::map<std::string, SharedAnswer> commands_;
+    std::map<std::string, SharedAnswer> fixed_;
+    std::map<std::string, std::deque<SharedAnswer>> queued_;
     std::map<std::string, AnswerCallback> callbacks_;
     bool silent_ = false;
 

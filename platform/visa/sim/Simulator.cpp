@@ -29,13 +29,25 @@ constexpr uint32_t kDefaultTimeoutMs = 2000;
 // raises no further exception event.
 thread_local int t_inExceptionHandler = 0;
 
-uint32_t ThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+// Asked of the kernel once per thread: the journal records it at every call.
+uint32_t ThreadId()
+{
+    thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
+    return id;
+}
 
+// Every call's journal entry formats some: without printf's machinery.
 std::string Hex(uint64_t v)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
-    return text;
+    char text[20];
+    char* p = text + sizeof text;
+    do {
+        *--p = "0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    } while (v != 0);
+    *--p = 'x';
+    *--p = '0';
+    return std::string(p, static_cast<size_t>(text + sizeof text - p));
 }
 
 std::string Printable(const char* data, size_t n)
@@ -166,7 +178,7 @@ struct Simulator::Object {
     {
         if (!resource || !resource->instrument || resource->instrument->Silent())
             return nullptr;
-        const auto& need = resource->instrument->Definition().serial;
+        const auto& need = resource->instrument->SerialNeeded();
         if (IsSerial() && need && *need != Line())
             return nullptr;
         return resource->instrument;
@@ -201,6 +213,7 @@ Simulator::~Simulator()
         stopping_ = true;
     }
     changed_.notify_all();
+    dispatch_.notify_one();
     dispatcher_.join();
 }
 
@@ -373,17 +386,18 @@ void Simulator::InitAttributes(Object& s, const Resource& r) const
         s.attributes.erase(id);
 }
 
-void Simulator::Record(const char* function, ViObject object, const std::string& arguments, ViStatus status)
+void Simulator::Record(const char* function, ViObject object, std::string arguments, ViStatus status)
 {
+    JournalEntry entry{function, object, std::move(arguments), status, ThreadId()};
     Lock lock(mutex_);
-    journal_.push_back(JournalEntry{function, object, arguments, status, ThreadId()});
+    journal_.push_back(std::move(entry));
     if (journal_.size() > kJournalLimit)
         journal_.pop_front();
 }
 
-ViStatus Simulator::Finish(const char* function, ViObject object, const std::string& arguments, ViStatus status)
+ViStatus Simulator::Finish(const char* function, ViObject object, std::string arguments, ViStatus status)
 {
-    Record(function, object, arguments, status);
+    Record(function, object, std::move(arguments), status);
     if (status >= 0 || t_inExceptionHandler > 0)
         return status;
     Lock lock(mutex_);
@@ -463,16 +477,21 @@ void Simulator::QueueServiceRequests(const Resource& resource)
     for (const auto& o : objects_) {
         if (o.second->kind == kSession && o.second->resource.get() == &resource &&
             o.second->IsEnabled(VI_EVENT_SERVICE_REQ))
-            pending_.push_back(PendingEvent{o.first, VI_EVENT_SERVICE_REQ, 0});
+            QueueEvent(PendingEvent{o.first, VI_EVENT_SERVICE_REQ, 0});
     }
-    changed_.notify_all();
+}
+
+void Simulator::QueueEvent(const PendingEvent& event)
+{
+    pending_.push_back(event);
+    dispatch_.notify_one();
 }
 
 void Simulator::DispatchLoop()
 {
     Lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+        dispatch_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
         if (stopping_)
             return;
         const PendingEvent e = pending_.front();
@@ -823,10 +842,21 @@ ViStatus Simulator::DoRead(const ObjectPtr& s, ViPBuf buf, ViUInt32 cnt, ViUInt3
                 return VI_ERROR_IO;
             }
             bool popped = false;
-            while (m.readPos < m.available && count < cnt) {
-                const unsigned char c = static_cast<unsigned char>(m.bytes[m.readPos++]);
-                buf[count++] = c;
-                const bool last = m.end && m.readPos == m.bytes.size();
+            // What has arrived and fits, up to the first termination character.
+            size_t n = std::min<size_t>(m.available - m.readPos, cnt - count);
+            if (n > 0) {
+                const char* from = m.Bytes().data() + m.readPos;
+                bool termEnds = false;
+                if (termEnabled) {
+                    if (const void* at = std::memchr(from, term, n)) {
+                        n = static_cast<size_t>(static_cast<const char*>(at) - from) + 1;
+                        termEnds = true;
+                    }
+                }
+                std::memcpy(buf + count, from, n);
+                count += static_cast<ViUInt32>(n);
+                m.readPos += n;
+                const bool last = m.end && m.readPos == m.Bytes().size();
                 if (last) {
                     out.pop_front(); // m is gone from here on
                     popped = true;
@@ -836,7 +866,7 @@ ViStatus Simulator::DoRead(const ObjectPtr& s, ViPBuf buf, ViUInt32 cnt, ViUInt3
                     inst->Update();
                     return VI_SUCCESS;
                 }
-                if (termEnabled && c == term) {
+                if (termEnds) {
                     inst->Update();
                     return VI_SUCCESS_TERM_CHAR;
                 }
@@ -844,12 +874,10 @@ ViStatus Simulator::DoRead(const ObjectPtr& s, ViPBuf buf, ViUInt32 cnt, ViUInt3
                     inst->Update();
                     return VI_SUCCESS_MAX_CNT;
                 }
-                if (last)
-                    break;
             }
             if (popped)
                 continue; // message done, go on with the next one
-            if (m.end && m.readPos == m.bytes.size()) {
+            if (m.end && m.readPos == m.Bytes().size()) {
                 // An empty message: END alone.
                 out.pop_front();
                 inst->Update();
@@ -901,6 +929,7 @@ ViStatus Simulator::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 
     ViStatus st = VI_SUCCESS;
     ViUInt32 count = 0;
     const std::string bytes = buf ? std::string(reinterpret_cast<const char*>(buf), cnt) : std::string();
+    bool wakeReads = false;
     {
         Lock lock(mutex_);
         ObjectPtr s = Find(vi, kSession);
@@ -922,22 +951,24 @@ ViStatus Simulator::Write(ViSession vi, ViConstBuf buf, ViUInt32 cnt, ViPUInt32 
                 if (inst) {
                     auto replies = inst->Receive(sent, sendEnd && !s->IsSerial());
                     for (auto& reply : replies) {
-                        Answer a;
+                        SharedAnswer a = std::move(reply.answer);
                         if (reply.callback) {
                             lock.unlock();
-                            a = reply.callback(reply.line);
+                            a = std::make_shared<const Answer>(reply.callback(reply.line));
                             lock.lock();
-                        } else {
-                            a = *reply.answer;
                         }
-                        inst->Queue(a, SimClock::now(), Scaled(a.delayMs));
+                        const uint32_t delayMs = a ? a->delayMs : 0;
+                        inst->Queue(std::move(a), SimClock::now(), Scaled(delayMs));
                     }
                     QueueServiceRequests(*s->resource);
-                    changed_.notify_all();
+                    // Only a read in progress waits for what a write brings.
+                    wakeReads = pendingReads_ != 0;
                 }
             }
         }
     }
+    if (wakeReads)
+        changed_.notify_all();
     if (retCnt)
         *retCnt = count;
     return Finish("viWrite", vi, Printable(bytes.data(), bytes.size()) + " -> " + std::to_string(count), st);
@@ -1243,21 +1274,23 @@ double Simulator::TimeScale() const
 
 bool Simulator::SetAnswer(const std::string& descriptor, const std::string& line, const std::optional<Answer>& answer)
 {
+    SharedAnswer shared = answer ? std::make_shared<const Answer>(*answer) : nullptr;
     Lock lock(mutex_);
     auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
-    r->instrument->SetAnswer(line, answer);
+    r->instrument->SetAnswer(line, std::move(shared));
     return true;
 }
 
 bool Simulator::QueueAnswer(const std::string& descriptor, const std::string& line, const Answer& answer)
 {
+    auto shared = std::make_shared<const Answer>(answer);
     Lock lock(mutex_);
     auto r = Lookup(descriptor);
     if (!r || !r->instrument)
         return false;
-    r->instrument->QueueAnswer(line, answer);
+    r->instrument->QueueAnswer(line, std::move(shared));
     return true;
 }
 
@@ -1311,9 +1344,8 @@ bool Simulator::RaiseTrigger(const std::string& descriptor, int16_t triggerId)
         return false;
     for (const auto& o : objects_) {
         if (o.second->kind == kSession && o.second->resource == r && o.second->IsEnabled(VI_EVENT_TRIG))
-            pending_.push_back(PendingEvent{o.first, VI_EVENT_TRIG, triggerId});
+            QueueEvent(PendingEvent{o.first, VI_EVENT_TRIG, triggerId});
     }
-    changed_.notify_all();
     return true;
 }
 

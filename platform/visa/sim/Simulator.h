@@ -105,20 +105,27 @@ private:
     void Deliver(ObjectPtr session, ViEventType type, int16_t triggerId, int32_t status, const char* operation,
                  Lock& lock);
     void QueueServiceRequests(const Resource& resource);
+    // Hands an event to the dispatch thread.
+    void QueueEvent(const PendingEvent& event);
     void CloseObject(const ObjectPtr& obj, Lock& lock);
     void WaitHandlersIdle(const ObjectPtr& session, Lock& lock);
-    ViStatus Finish(const char* function, ViObject object, const std::string& arguments, ViStatus status);
+    ViStatus Finish(const char* function, ViObject object, std::string arguments, ViStatus status);
     // The frame of the four event calls: locks, finds the session and checks
     // the event type for its interface (VI_ALL_ENABLED_EVENTS passes when
     // allowed), runs the call's own part on the session and journals the
     // result.
     ViStatus EventCall(const char* function, ViSession vi, ViEventType type, const std::string& arguments,
                        bool allowAllEnabled, const std::function<ViStatus(const ObjectPtr&, Lock&)>& body);
-    void Record(const char* function, ViObject object, const std::string& arguments, ViStatus status);
+    void Record(const char* function, ViObject object, std::string arguments, ViStatus status);
     void DispatchLoop();
 
     mutable std::mutex mutex_;
+    // What threads that wait inside a call sleep on: a read for data, an
+    // open or a poll for its time, a close for the handlers still running.
     std::condition_variable changed_;
+    // Where the dispatch thread sleeps until an event is queued (or the
+    // simulator stops): nothing else wakes it.
+    std::condition_variable dispatch_;
     std::map<ViObject, ObjectPtr> objects_;
     ViObject nextHandle_ = 0;
     // Per bench, the local one first and then the remote hosts: the

@@ -3,12 +3,14 @@
 // after its last read, had gone back to its wait set, or was between the
 // two; the I/O-wait notification runs on the asking thread.
 #include "tests/support/SimBenchFixture.h"
+#include "tests/support/Wait.h"
 
 #include "instrument/session/VisaIoThread.h"
 #include "instrument/session/VisaScpi.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -115,6 +117,37 @@ TEST_F(VisaIoThreadTest, EveryReadIsDoneOnceOnTheWorkerWhereverTheWorkerWaits)
         EXPECT_EQ(1u, readers.size());
         EXPECT_EQ(0u, askers.count(*readers.begin()));
     }
+}
+
+// Between reads a worker that stays near sleeps on a condition of its own,
+// and only the request handed to it wakes it: the asking thread does not
+// watch for it. The reads run on a thread of their own, so that a lost
+// wake-up fails the test when the bound passes instead of hanging it; the
+// worker's stay, longer than the bound, then ends and it serves the request
+// left waiting, so that every way leads to the join.
+TEST_F(VisaIoThreadTest, EveryRequestWakesTheWorkerAsleepNear)
+{
+    constexpr int kReads = 300;
+    VisaIoThread io(RaiseIoWait(), 2 * TestSupport::kWaitBound);
+    std::atomic<int> served{0};
+    std::atomic<bool> stop{false};
+    std::thread asker([&] {
+        for (int i = 0; i < kReads && !stop; ++i) {
+            ViStatus status = VI_ERROR_SYSTEM_ERROR;
+            if (Ask(io, "*IDN?", status) != kIdentity + "\n" || status != VI_SUCCESS)
+                return;
+            served = i + 1;
+            // Now and then the worker has the time to fall asleep before the
+            // next request, now and then not.
+            if (i % 3 == 0)
+                std::this_thread::yield();
+        }
+    });
+    const bool allServed = TestSupport::WaitUntil([&] { return served == kReads; });
+    stop = true;
+    asker.join();
+    EXPECT_TRUE(allServed) << served << " of " << kReads << " reads were served in time";
+    EXPECT_EQ(kReads, served);
 }
 
 TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)

@@ -586,6 +586,52 @@ TEST_F(VisaSession, StatusAndWritesProceedWhileAReadIsPending)
     EXPECT_EQ(VI_SUCCESS, viClose(rm));
 }
 
+// Only a read in progress is woken by a write, so the write that brings its
+// answer must find it, from whichever session of the instrument it comes.
+// The read waits without a time-out: a lost wake-up leaves it waiting, the
+// row fails when the test's bound passes, and closing the session ends the
+// read. Answers are shared, not copied, on their way out: one queued before
+// its script changes arrives as it was.
+TEST_F(VisaSession, AWaitingReadIsWokenByTheWriteThatBringsItsAnswer)
+{
+    const ViSession rm = OpenRM();
+    const ViSession reading = OpenSession(rm, kDmm);
+    const ViSession other = OpenSession(rm, kDmm);
+    ASSERT_EQ(VI_SUCCESS, viSetAttribute(reading, VI_ATTR_TMO_VALUE, VI_TMO_INFINITE));
+    const std::string block = Visa::MakeDefiniteBlock(std::string(200000, 'x'));
+    ASSERT_TRUE(SimBench::SetAnswer(kDmm, "DATA?", Answer::Raw(block)));
+    for (const ViSession writer : {reading, other}) {
+        SCOPED_TRACE(writer == reading ? "written on the reading session" : "written on another session");
+        std::string got;
+        ViStatus status = VI_ERROR_SYSTEM_ERROR;
+        std::atomic<bool> done{false};
+        // No ASSERT_* until the join: every way leads to it.
+        std::thread reader([&] {
+            status = ReadAll(reading, got);
+            done = true;
+        });
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 1; }));
+        EXPECT_EQ(VI_SUCCESS, WriteText(writer, "DATA?\n"));
+        const bool woken = TestSupport::WaitUntil([&] { return done.load(); });
+        EXPECT_TRUE(woken) << "the read still waits for the answer written";
+        if (!woken)
+            viClose(reading);
+        reader.join();
+        EXPECT_EQ(VI_SUCCESS, status);
+        EXPECT_EQ(block.size(), got.size());
+        EXPECT_TRUE(got == block);
+    }
+
+    ASSERT_EQ(VI_SUCCESS, WriteText(reading, "DATA?\n"));
+    ASSERT_TRUE(SimBench::SetAnswer(kDmm, "DATA?", Answer::Text("changed")));
+    std::string got;
+    EXPECT_EQ(VI_SUCCESS, ReadAll(reading, got));
+    EXPECT_EQ(block.size(), got.size());
+    EXPECT_TRUE(got == block);
+    EXPECT_EQ("changed\n", Query(reading, "DATA?"));
+    EXPECT_EQ(VI_SUCCESS, viClose(rm));
+}
+
 TEST_F(VisaSession, GpibRemoteControlAndTriggerProtocolsDependOnTheInterface)
 {
     const ViSession rm = OpenRM();
