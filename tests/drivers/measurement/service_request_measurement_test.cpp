@@ -6,6 +6,7 @@
 // thread's queries.
 #include "drivers/measurement/ServiceRequestMeasurement.h"
 #include "tests/drivers/measurement/MeasurementInstruments.h"
+#include "tests/support/KernelThreadId.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/Wait.h"
 #include "tests/support/FloatValues.h"
@@ -22,9 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -179,7 +177,7 @@ TYPED_TEST(ArmedMeasurement, ServiceRequestFromTheInstrumentIsAnsweredOnTheGuiTh
     // The status byte was read on the library's own thread.
     const auto polls = Visa::SimBench::Journal("viReadSTB");
     ASSERT_EQ(1u, polls.size());
-    EXPECT_NE(static_cast<std::uint32_t>(::syscall(SYS_gettid)), polls[0].thread);
+    EXPECT_NE(TestSupport::KernelThreadId(), polls[0].thread);
 }
 
 TYPED_TEST(ArmedMeasurement, ServiceRequestWithABadFetchFromTheInstrumentGivesOneNaN)

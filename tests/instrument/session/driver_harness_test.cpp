@@ -4,6 +4,7 @@
 // chooses, typed tests run over several drivers, and service requests reach
 // a driver raised from the test's thread or from the instrument's.
 #include "tests/support/DriverFixture.h"
+#include "tests/support/KernelThreadId.h"
 
 #include "foundation/events/Event.h"
 #include "instrument/session/VisaScpi.h"
@@ -22,9 +23,6 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -290,7 +288,7 @@ TEST_F(DriverHarness, ServiceRequestFromTheInstrumentArrivesOnTheGuiThread)
     EXPECT_EQ((std::vector<std::thread::id>{std::this_thread::get_id()}), driver().fetchThreads);
     const auto polls = Visa::SimBench::Journal("viReadSTB");
     ASSERT_EQ(1u, polls.size());
-    EXPECT_NE(static_cast<std::uint32_t>(::syscall(SYS_gettid)), polls[0].thread);
+    EXPECT_NE(TestSupport::KernelThreadId(), polls[0].thread);
 
     // A driver that arms the status registers gets the request the
     // instrument raises by itself once the operations are complete.

@@ -2,6 +2,7 @@
 // worker, and answered to the thread that asked, whether the worker was near
 // after its last read, had gone back to its wait set, or was between the
 // two; the I/O-wait notification runs on the asking thread.
+#include "tests/support/KernelThreadId.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -18,9 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
 using Tolvex::VisaIoThread;
@@ -30,10 +28,7 @@ using Visa::SimBench;
 const std::string kInstrument = "USB0::0x1AB1::0x0588::IO1::INSTR";
 const std::string kIdentity = "ACME,IO1,SN1,1.0";
 
-std::uint32_t KernelThreadId()
-{
-    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
-}
+using TestSupport::KernelThreadId;
 
 class VisaIoThreadTest : public TestSupport::SimBenchFixture {
 protected:

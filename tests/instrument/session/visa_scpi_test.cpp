@@ -3,6 +3,7 @@
 // buffer's size, serial answers, the order of the VISA calls of Open and
 // Close, service requests, triggers and exceptions on the GUI thread, and the
 // calls refused from inside a pending read.
+#include "tests/support/KernelThreadId.h"
 #include "tests/support/IoEventRecorder.h"
 #include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
@@ -23,9 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -63,10 +61,7 @@ ResourceRecord Record(const std::string& descriptor, std::uint32_t type, const s
     return r;
 }
 
-std::uint32_t KernelThreadId()
-{
-    return static_cast<std::uint32_t>(::syscall(SYS_gettid));
-}
+using TestSupport::KernelThreadId;
 
 std::string Hex(std::uint32_t value)
 {

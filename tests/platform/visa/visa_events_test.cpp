@@ -1,6 +1,7 @@
 // Service-request, trigger and exception events: where handlers run, what
 // their event contexts carry, and that disabling, uninstalling or closing
 // leaves no handler running.
+#include "tests/support/KernelThreadId.h"
 #include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,7 +17,7 @@ using Visa::SimBench;
 const std::string kEventsDmm = "USB0::0x0957::0x1A07::MY53000001::INSTR";
 const std::string kVxi = "GPIB-VXI0::128::INSTR";
 
-uint32_t ThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+using TestSupport::KernelThreadId;
 
 struct Recorder {
     std::atomic<int> calls{0};
@@ -40,7 +39,7 @@ ViStatus OnServiceRequest(ViSession vi, ViEventType type, ViEvent event, ViAddr 
 {
     auto* r = static_cast<Recorder*>(user);
     r->entered = true;
-    r->thread = ThreadId();
+    r->thread = KernelThreadId();
     r->session = vi;
     ViEventType readType = 0;
     if (type == VI_EVENT_SERVICE_REQ && viGetAttribute(event, VI_ATTR_EVENT_TYPE, &readType) == VI_SUCCESS &&
@@ -66,7 +65,7 @@ ViStatus OnTrigger(ViSession vi, ViEventType, ViEvent event, ViAddr user)
     auto* r = static_cast<Recorder*>(user);
     ViInt16 id = -100;
     r->session = vi;
-    r->thread = ThreadId();
+    r->thread = KernelThreadId();
     if (viGetAttribute(event, VI_ATTR_RECV_TRIG_ID, &id) == VI_SUCCESS)
         r->triggerId = id;
     ++r->calls;
@@ -76,7 +75,7 @@ ViStatus OnTrigger(ViSession vi, ViEventType, ViEvent event, ViAddr user)
 ViStatus OnException(ViSession vi, ViEventType, ViEvent event, ViAddr user)
 {
     auto* r = static_cast<Recorder*>(user);
-    r->thread = ThreadId();
+    r->thread = KernelThreadId();
     r->session = vi;
     ViStatus st = 0;
     char name[VI_FIND_BUFLEN] = "";
@@ -130,7 +129,7 @@ TEST_F(VisaEvents, ServiceRequestRunsOnALayerThreadWithTheStatusByte)
     ASSERT_EQ(VI_SUCCESS, WriteText(vi, "*OPC\n"));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(vi, r.session.load());
-    EXPECT_NE(ThreadId(), r.thread.load());
+    EXPECT_NE(KernelThreadId(), r.thread.load());
     EXPECT_EQ(0x60, r.stb.load());
     ViUInt16 stb = 0;
     ASSERT_EQ(VI_SUCCESS, viReadSTB(vi, &stb));
@@ -149,7 +148,7 @@ TEST_F(VisaEvents, TriggerEventsCarryTheTriggerIdOnModularResourcesOnly)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return r.calls == 1; }));
     EXPECT_EQ(3, r.triggerId.load());
     EXPECT_EQ(vi, r.session.load());
-    EXPECT_NE(ThreadId(), r.thread.load());
+    EXPECT_NE(KernelThreadId(), r.thread.load());
 
     const ViSession usb = OpenSession(rm_, kEventsDmm);
     EXPECT_EQ(VI_ERROR_INV_EVENT, viInstallHandler(usb, VI_EVENT_TRIG, OnTrigger, &r));
@@ -172,7 +171,7 @@ TEST_F(VisaEvents, ExceptionHandlerRunsOnTheFailingThreadBeforeTheCallReturns)
     EXPECT_EQ(VI_ERROR_TMO, ReadOnce(vi, got));
     // Already there, no waiting: the handler ran before viRead returned.
     EXPECT_EQ(1, r.calls.load());
-    EXPECT_EQ(ThreadId(), r.thread.load());
+    EXPECT_EQ(KernelThreadId(), r.thread.load());
     EXPECT_EQ(vi, r.session.load());
     EXPECT_EQ(VI_ERROR_TMO, r.status.load());
     {

@@ -1,6 +1,7 @@
 // The E444x and E440x drivers' command texts, answers, fall-backs, screen
 // capture and full-screen display (the acquisition has its own test).
 #include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+#include "tests/support/KernelThreadId.h"
 
 #include "platform/visa/sim/SimBench.h"
 
@@ -13,9 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -196,7 +194,7 @@ TYPED_TEST(FullScreen, OffIsSentByTheThreadThatClosesBeforeTheSessionCloses)
 
     std::uint32_t closer = 0;
     std::thread worker([&] {
-        closer = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+        closer = TestSupport::KernelThreadId();
         this->driver().Close();
     });
     worker.join();

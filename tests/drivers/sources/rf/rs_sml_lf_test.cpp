@@ -22,8 +22,8 @@ using TestSupport::kMinusInfinity;
 template <class Driver>
 class RsSml_LFTest : public TestSupport::DriverFixture<Driver> {};
 
-using LfDrivers = ::testing::Types<Tolvex::RsSml_LF, Tolvex::RsSma100B_LF>;
-TYPED_TEST_SUITE(RsSml_LFTest, LfDrivers);
+using SmlLfDrivers = ::testing::Types<Tolvex::RsSml_LF, Tolvex::RsSma100B_LF>;
+TYPED_TEST_SUITE(RsSml_LFTest, SmlLfDrivers);
 
 auto LfFrequency(double hertz)
 {
