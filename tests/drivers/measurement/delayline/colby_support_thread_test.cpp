@@ -6,6 +6,7 @@
 
 #include "platform/visa/sim/SimSync.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -46,31 +47,6 @@ protected:
     }
 };
 
-// Joins the threads a test starts on every way out of it, a failed
-// assertion included, after the release that lets them end.
-class JoinedThreads {
-public:
-    explicit JoinedThreads(std::function<void()> release) : release_(std::move(release)) {}
-    ~JoinedThreads()
-    {
-        release_();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    JoinedThreads(const JoinedThreads&) = delete;
-    JoinedThreads& operator=(const JoinedThreads&) = delete;
-
-    template <class Body>
-    void Start(Body body)
-    {
-        threads_.emplace_back(std::move(body));
-    }
-
-private:
-    std::function<void()> release_;
-    std::vector<std::thread> threads_;
-};
-
 // The calling thread runs only when nothing else wants the processor, so
 // that it wakes as late as it can.
 void RunAtIdlePriority()
@@ -99,9 +75,10 @@ TEST_F(DelayLineThreads, ADestructionWaitsForTheCallerWaitingInSetDelay)
         {
             // On a way out before the destruction, the caller's delay goes
             // through and the line outlives the caller.
-            JoinedThreads threads([&] { held.Release(); });
+            std::vector<std::thread> threads;
+            TestSupport::JoinGuard joined(threads, [&] { held.Release(); });
             WatchedPdl10* const caller = line.get();
-            threads.Start([&applied, caller] {
+            threads.emplace_back([&applied, caller] {
                 RunAtIdlePriority();
                 applied = caller->SetDelay(1e-10, true);
             });
@@ -109,7 +86,7 @@ TEST_F(DelayLineThreads, ADestructionWaitsForTheCallerWaitingInSetDelay)
             // waits for it.
             ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
             const Tolvex::Thread& support = line->Support();
-            threads.Start([&] {
+            threads.emplace_back([&] {
                 stopRequested = TestSupport::WaitUntil([&] { return support.IsStopRequested(); });
                 held.Release();
             });
@@ -139,8 +116,9 @@ TEST_F(DelayLineThreads, EachDelayUsesOneOffsetWhileAnotherThreadSetsIt)
     Completions completions;
     line.CompletionHandler.Connect(&completions, &Completions::OnCompletion);
     {
-        JoinedThreads threads([&] { stop = true; });
-        threads.Start([&] {
+        std::vector<std::thread> threads;
+        TestSupport::JoinGuard joined(threads, [&] { stop = true; });
+        threads.emplace_back([&] {
             for (int i = 0; !stop; ++i) {
                 line.SetOffset(i % 2 == 0 ? 1e-9 : 2e-9);
                 ++offsetsSet;
