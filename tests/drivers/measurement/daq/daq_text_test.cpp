@@ -19,6 +19,14 @@ namespace {
 using namespace Tolvex;
 using DaqTest::UtcSeconds;
 
+StringList FieldsOf(const std::vector<std::string>& texts)
+{
+    StringList fields;
+    for (const std::string& text : texts)
+        fields.Add(text);
+    return fields;
+}
+
 TEST(DaqText, ChannelListAndNumbers)
 {
     EXPECT_EQ("(@101)", ChannelListText(101));
@@ -109,9 +117,7 @@ TEST_F(DaqLocalTime, InstrumentTimeFromSixFields)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        StringList fields;
-        for (const std::string& field : row.fields)
-            fields.Add(field);
+        StringList fields = FieldsOf(row.fields);
         bool complete = false;
         EXPECT_EQ(row.expected, ParseInstrumentTime(fields, &complete));
         EXPECT_TRUE(complete);
@@ -121,9 +127,7 @@ TEST_F(DaqLocalTime, InstrumentTimeFromSixFields)
 
 TEST_F(DaqLocalTime, FewerThanSixFieldsAreNotTaken)
 {
-    StringList fields;
-    for (const char* field : {"2019", "03", "07", "09", "05"})
-        fields.Add(field);
+    StringList fields = FieldsOf({"2019", "03", "07", "09", "05"});
     bool complete = true;
     EXPECT_EQ(0, ParseInstrumentTime(fields, &complete));
     EXPECT_FALSE(complete);
@@ -189,9 +193,7 @@ TEST(DaqText, DatesAtTheEndsOfAnInt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        StringList fields;
-        for (const std::string& field : row.fields)
-            fields.Add(field);
+        StringList fields = FieldsOf(row.fields);
         bool complete = false;
         bool held = !row.held;
         EXPECT_EQ(row.expected, ParseInstrumentTime(fields, &complete, &held));
