@@ -66,6 +66,12 @@ uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, Thunker
 
 void BasicEventSynchronizer::DeliverPending()
 {
+    Run(false);
+    RunEnded();
+}
+
+bool BasicEventSynchronizer::Run(bool budgeted)
+{
     uint64_t last = 0;
     std::size_t dropped = 0;
     {
@@ -75,12 +81,18 @@ void BasicEventSynchronizer::DeliverPending()
     }
     if (dropped > 0)
         TraceDropped(dropped);
-    for (;;) {
+    const auto now = [this] { return turnClock_ ? turnClock_() : std::chrono::steady_clock::now(); };
+    const auto start = budgeted ? now() : std::chrono::steady_clock::time_point();
+    for (bool first = true;; first = false) {
+        // Read outside the lock: a test's clock is a callback of its own.
+        const bool spent = budgeted && !first && now() - start >= kTurnBudget;
         Entry entry;
         {
             MutexLock guard(lock_);
             if (pending_.empty() || pending_.front().sequence > last)
-                return;
+                return false;
+            if (spent)
+                return true;
             entry = std::move(pending_.front());
             pending_.pop_front();
             inFlight_.push_back(entry.sequence);
@@ -107,15 +119,25 @@ bool BasicEventSynchronizer::IsDelivered(uint64_t sequence) const
     return std::none_of(inFlight_.begin(), inFlight_.end(), [sequence](uint64_t s) { return s <= sequence; });
 }
 
-std::size_t BasicEventSynchronizer::PendingCount() const
+std::size_t BasicEventSynchronizer::PendingCountForTest() const
 {
     MutexLock guard(lock_);
     return pending_.size();
 }
 
-void BasicEventSynchronizer::OnNotification(Sylvarn::Event&)
+void BasicEventSynchronizer::SetTurnClockForTest(TurnClock clock)
 {
-    DeliverPending();
+    turnClock_ = std::move(clock);
+}
+
+void BasicEventSynchronizer::OnNotification(ThunkNotification& notification)
+{
+    const bool left = Run(notification.turn);
+    RunEnded();
+    // Events queued after the turn began have posted their own hop; what the
+    // turn left of the earlier ones needs one, too.
+    if (left)
+        PostTurn();
 }
 
 } // namespace Tolvex

@@ -8,18 +8,26 @@
 // events raised from other threads meanwhile wait for the run their own hop
 // brings, so a source that raises as fast as the GUI thread delivers (a
 // service request answered by a slow fetch) can't keep the GUI thread inside
-// one run, and the window paints between runs. The list holds at most
-// kPendingLimit events; a raise beyond it is dropped, and the next run writes
-// to the trace how many were.
+// one run, and the window paints between runs. A run that a hop brings is
+// one turn of the event loop and ends, too, once it has delivered for
+// kTurnBudget (after one event at least): it posts the hop again and the next
+// turn goes on with the rest, in order, so that a backlog that grew while
+// the GUI thread was slower than its source is worked off in short turns with
+// painting and input between them. A run asked for on the GUI thread (a raise
+// there) has no budget: its caller counts on the delivery before it returns.
+// The list holds at most kPendingLimit events; a raise beyond it is dropped,
+// and the next run writes to the trace how many were.
 #pragma once
 
 #include "foundation/events/EventHandler.h"
 #include "foundation/events/Thunker.h"
 #include "foundation/threads/Mutex.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -34,6 +42,10 @@ public:
     // What Enqueue gives for a record it did not queue.
     static constexpr uint64_t kDeliveredAtOnce = 0;
     static constexpr uint64_t kDropped = std::numeric_limits<uint64_t>::max();
+    // How long one turn of the event loop delivers before it leaves the rest
+    // to the next: well below a frame, so that the window stays fluid.
+    static constexpr std::chrono::milliseconds kTurnBudget{4};
+    using TurnClock = std::function<std::chrono::steady_clock::time_point()>;
 
     // Frees the events still queued without delivering them.
     ~BasicEventSynchronizer() override;
@@ -41,8 +53,8 @@ public:
     BasicEventSynchronizer& operator=(const BasicEventSynchronizer&) = delete;
 
     // Delivers the events queued before the call, in the order of queueing
-    // (and those that its callbacks raise on this thread).
-    virtual void DeliverPending();
+    // (and those that its callbacks raise on this thread), with no budget.
+    void DeliverPending();
     // Queues the record when the thunker can hop threads, else delivers it at
     // once. Returns the record's sequence number, kDeliveredAtOnce, or
     // kDropped when the list was full (the record is freed).
@@ -51,13 +63,23 @@ public:
     // Whether the event with this sequence number has been delivered (or
     // discarded) and its callback has returned.
     bool IsDelivered(uint64_t sequence) const;
-    // How many events wait for delivery.
-    std::size_t PendingCount() const;
+    // Test and benchmark hook: how many events wait for delivery.
+    std::size_t PendingCountForTest() const;
+
+    // Test hook: the clock a turn measures its budget with (the steady
+    // clock when empty), so that a callback takes the time a test chooses.
+    // Read on the GUI thread only.
+    void SetTurnClockForTest(TurnClock clock);
 
 protected:
     BasicEventSynchronizer() = default;
-    // Bound to a thunker's notification; runs DeliverPending.
-    void OnNotification(Sylvarn::Event& event);
+    // Bound to a thunker's notification: a turn when a hop brought it, else
+    // a run as DeliverPending's.
+    void OnNotification(ThunkNotification& notification);
+    // Posts the hop that brings the next turn.
+    virtual void PostTurn() = 0;
+    // Runs on the GUI thread after every delivery run.
+    virtual void RunEnded() {}
 
 private:
     struct Entry {
@@ -65,6 +87,11 @@ private:
         uint64_t sequence;
     };
 
+    // Delivers what was queued when it began; with a budget, stops once the
+    // budget is spent and tells whether any of that was left.
+    bool Run(bool budgeted);
+
+    TurnClock turnClock_;
     mutable Mutex lock_;
     std::deque<Entry> pending_;
     std::vector<uint64_t> inFlight_; // callbacks running now, nested runs included

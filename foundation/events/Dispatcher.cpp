@@ -32,7 +32,7 @@ void Dispatcher::receive(int id)
     // Cleared before the run begins: whatever is queued after this point is
     // either in the run or has sent a hop of its own.
     posted_ = false;
-    owner_->Fire();
+    owner_->FireTurn();
 }
 
 } // namespace Tolvex

@@ -6,7 +6,8 @@
 // adds none, because the delivery run the queued hop brings begins after the
 // Post and so delivers what was queued before it. A burst of events costs one
 // queued call, and each turn of the GUI thread's event loop runs an event
-// queue at most once, however fast its events come.
+// queue at most once, however fast its events come. A queue whose turn
+// spent its time budget posts again for the rest.
 #pragma once
 
 #include <QObject>

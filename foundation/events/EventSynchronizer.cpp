@@ -27,9 +27,13 @@ Sylvarn::EventSynchronizerIntf* EventSynchronizer::Create()
     return new EventSynchronizer;
 }
 
-void EventSynchronizer::DeliverPending()
+void EventSynchronizer::PostTurn()
 {
-    BasicEventSynchronizer::DeliverPending();
+    synchronizer_->GetThunker().GetDispatcher().Post();
+}
+
+void EventSynchronizer::RunEnded()
+{
     synchronizer_->EndSynchronize();
 }
 

@@ -19,9 +19,13 @@ public:
     // May throw Tolvex::Exception when the wait is aborted (Synchronizer).
     bool Deliver(Sylvarn::PendingEvent* pending) override;
     Sylvarn::EventSynchronizerIntf* Create() override;
-    void DeliverPending() override;
 
     Synchronizer& GetSynchronizer() { return *synchronizer_; }
+
+protected:
+    void PostTurn() override;
+    // Wakes the raisers, so that those whose events were delivered return.
+    void RunEnded() override;
 
 private:
     std::unique_ptr<Synchronizer> synchronizer_;

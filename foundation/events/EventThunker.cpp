@@ -27,4 +27,9 @@ Sylvarn::EventSynchronizerIntf* EventThunker::Create()
     return new EventThunker;
 }
 
+void EventThunker::PostTurn()
+{
+    thunker_->GetDispatcher().Post();
+}
+
 } // namespace Tolvex

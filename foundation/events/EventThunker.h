@@ -21,6 +21,9 @@ public:
 
     Thunker& GetThunker() { return *thunker_; }
 
+protected:
+    void PostTurn() override;
+
 private:
     std::unique_ptr<Thunker> thunker_;
 };

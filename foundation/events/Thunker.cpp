@@ -23,8 +23,12 @@ bool Thunker::Thunk()
 
 void Thunker::Fire()
 {
-    Sylvarn::NotifyEvent event;
-    notification_.Raise(event);
+    notification_.Raise(ThunkNotification(false));
+}
+
+void Thunker::FireTurn()
+{
+    notification_.Raise(ThunkNotification(true));
 }
 
 } // namespace Tolvex

@@ -2,6 +2,7 @@
 
 #include "foundation/diagnostics/Exception.h"
 
+#include <utility>
 #include <vector>
 
 namespace Tolvex {
@@ -23,8 +24,7 @@ bool VisaInstrument::Rescan(const std::string& expression)
         if (scanning_) {
             // Started now, its hooks would run between the running scan's,
             // and the scanner would empty the list the running pass fills.
-            ++waitingRescans_;
-            waitingExpression_ = expression;
+            waitingExpressions_.push_back(expression);
             return true;
         }
         scanning_ = true;
@@ -70,11 +70,11 @@ void VisaInstrument::StartWaitingRescans()
         std::string expression;
         {
             MutexLock guard(scanStateLock_);
-            if (scanning_ || waitingRescans_ == 0)
+            if (scanning_ || waitingExpressions_.empty())
                 return;
-            --waitingRescans_;
             scanning_ = true;
-            expression = waitingExpression_;
+            expression = std::move(waitingExpressions_.front());
+            waitingExpressions_.pop_front();
         }
         StartScan(expression);
     }

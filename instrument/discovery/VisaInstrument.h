@@ -22,6 +22,7 @@
 #include "instrument/session/VisaScpi.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace Tolvex {
@@ -44,8 +45,8 @@ public:
     // returns; otherwise the events follow from the scanner's scan thread.
     // A Rescan while a scan of this object runs (a double click) waits for
     // that scan's completion and is served right after it, each in turn, so
-    // that every completion sees the list its own RegisterDrivers left.
-    // Always true. Not while the scanner is open.
+    // that every completion sees the list its own RegisterDrivers left, and
+    // with its own expression. Always true. Not while the scanner is open.
     bool Rescan(const std::string& expression);
 
     // Empties the process-wide resource cache shared by every session.
@@ -76,13 +77,12 @@ private:
     void StartWaitingRescans();
 
     // A scan runs from its start until its completion reaches this object;
-    // a Rescan meanwhile only counts itself and keeps its expression. The lock is never held while a
-    // hook runs or an event is raised.
+    // a Rescan meanwhile only queues its expression. The lock is never held
+    // while a hook runs or an event is raised.
     Mutex scanStateLock_;
     bool scanning_ = false;
-    std::uint32_t waitingRescans_ = 0;
-    std::string waitingExpression_; // of the last waiting Rescan
-    bool startingWaiting_ = false;  // StartWaitingRescans is running
+    std::deque<std::string> waitingExpressions_; // of the waiting Rescans, in order
+    bool startingWaiting_ = false;               // StartWaitingRescans is running
 };
 
 } // namespace Tolvex

@@ -6,6 +6,13 @@
 
 namespace Tolvex {
 
+namespace {
+
+// The scan thread running on this thread, while its callback runs.
+thread_local const VisaScanThread* servingHere = nullptr;
+
+} // namespace
+
 VisaScanThread::VisaScanThread(ScanCallback scan) : BasicSSThread("VisaScanThread"), scan_(std::move(scan))
 {
     SetGlobalTraceLevel(5);
@@ -24,9 +31,19 @@ void VisaScanThread::Request(const std::string& expression)
 {
     {
         MutexLock guard(pendingLock_);
-        pending_ = expression;
+        pending_.push_back(expression);
     }
     semaphore_.Release(1);
+}
+
+bool VisaScanThread::ServingHere()
+{
+    return servingHere != nullptr;
+}
+
+bool VisaScanThread::StopRequestedHere()
+{
+    return servingHere != nullptr && servingHere->IsStopRequested();
 }
 
 void VisaScanThread::Init()
@@ -39,13 +56,25 @@ void VisaScanThread::OnEvent(int waitCode)
 {
     if (waitCode != WaitWork || !scan_)
         return;
-    scan_(PendingExpression());
+    std::string expression;
+    if (!NextExpression(expression))
+        return;
+    struct Serving {
+        explicit Serving(const VisaScanThread* thread) { servingHere = thread; }
+        ~Serving() { servingHere = nullptr; }
+    } serving(this);
+    scan_(expression);
 }
 
-std::string VisaScanThread::PendingExpression() const
+bool VisaScanThread::NextExpression(std::string& expression)
 {
+    // One expression per release of the semaphore.
     MutexLock guard(pendingLock_);
-    return pending_;
+    if (pending_.empty())
+        return false;
+    expression = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
 }
 
 } // namespace Tolvex

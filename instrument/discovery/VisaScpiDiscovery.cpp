@@ -4,8 +4,13 @@
 // Locks: the resource-list lock and the cache lock are each held only for the
 // access itself, never together, never during a VISA call and never while an
 // event is raised; copies cross from one to the other through temporaries.
-// A probe holds the instrument mutex, as the probed instrument's lock, from
-// its open to its close, and takes neither of the others meanwhile.
+// A probe's instrument mutex stands for the probed instrument's lock from
+// before its first question until its session is gone; it holds it only per
+// question (Identify, Query: a write and its read), so another session of
+// the instrument waits for one question at most. A question whose wait for
+// the instrument is given up (the scan thread stopped) ends the probe: the
+// resource is not listed and the pass does not replace the cache. The probe
+// takes neither of the other locks while it holds the instrument.
 #include "instrument/session/VisaScpi.h"
 
 #include "foundation/text/StringUtils.h"
@@ -100,9 +105,10 @@ bool VisaScpi::Discover(const std::string& expression)
 
     SetTimeout(kPassTimeoutMs);
     bool listedAny = false;
+    bool whole = true;
     for (ViUInt32 i = 0; i < count; ++i) {
         descriptor[VI_FIND_BUFLEN - 1] = '\0';
-        ProbeResource(descriptor, listedAny);
+        whole = ProbeResource(descriptor, listedAny) && whole;
         // A find list that ends early has no further descriptor: probing the
         // last one again would only cost its time-outs.
         if (viFindNext(findList, descriptor) < 0)
@@ -111,26 +117,31 @@ bool VisaScpi::Discover(const std::string& expression)
     SetTimeout(savedTimeout);
     viClose(findList);
 
-    std::vector<ResourceRecord> listed;
-    {
-        MutexLock guard(resourcesLock_);
-        listed = resources_;
+    // A pass that gave an instrument up lacks it: the next rescan probes
+    // again rather than copy an incomplete list.
+    if (whole) {
+        std::vector<ResourceRecord> listed;
+        {
+            MutexLock guard(resourcesLock_);
+            listed = resources_;
+        }
+        ResourceCache::Replace(std::move(listed));
     }
-    ResourceCache::Replace(std::move(listed));
     return listedAny;
 }
 
-void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
+bool VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
 {
     ResourceRecord record;
-    {
-        // Held from the open to the close, the lock of the instrument once
-        // it is known: the identity queries are one sequence, which no other
-        // session of the instrument may break into.
-        MutexLock lock(InstrumentMutex());
-        if (!DescribeResource(descriptor, record))
-            return;
-    }
+    probeGaveUp_ = false;
+    // Each question holds the instrument for its write and its read, and no
+    // longer: another session of the instrument waits for one question at
+    // most, not for the probe.
+    const bool described = DescribeResource(descriptor, record);
+    if (probeGaveUp_)
+        return false;
+    if (!described)
+        return true;
 
     bool appended = false;
     if (!record.model.empty()) {
@@ -141,6 +152,7 @@ void VisaScpi::ProbeResource(const std::string& descriptor, bool& listedAny)
         ResourceFoundEvent.Raise(InstrumentDiscoveryEvent(record));
         listedAny = true;
     }
+    return true;
 }
 
 bool VisaScpi::DescribeResource(const std::string& descriptor, ResourceRecord& record)
@@ -152,13 +164,15 @@ bool VisaScpi::DescribeResource(const std::string& descriptor, ResourceRecord& r
     session_ = probeSession;
 
     // Whatever happens below, the probe session is closed again, the
-    // instrument handle is 0 and the instrument's lock given back afterwards.
+    // instrument handle is 0 and the mutex the session's own afterwards. The
+    // mutex stands for the instrument's lock from before the first question
+    // until after the session is gone; the probe holds it only per question.
     struct ProbeSession {
         VisaScpi& owner;
         ~ProbeSession()
         {
-            viClose(owner.session_);
             owner.SetOpenFlag(false);
+            viClose(owner.session_);
             owner.session_ = 0;
             owner.ShareInstrumentMutex(std::string());
         }

@@ -169,9 +169,10 @@ void ScpiBase::Write(const std::string& command)
 {
     if (Refused())
         return;
-    MutexLock lock(mutex_);
-    // Closed by another thread while this one waited for the lock.
-    if (!IsOpen())
+    SharedInstrumentMutex::Hold lock(mutex_);
+    // Closed by another thread while this one waited for the lock, or the
+    // wait was given up.
+    if (!lock || !IsOpen())
         return;
     lastCommand_ = command;
     WriteRaw(command + "\n");
@@ -191,8 +192,8 @@ std::string ScpiBase::Read(bool raw)
         return std::string();
     // Held for the read, so that it never runs beside another thread's read
     // of this connection, nor takes the answer of another thread's query.
-    MutexLock lock(mutex_);
-    if (!IsOpen())
+    SharedInstrumentMutex::Hold lock(mutex_);
+    if (!lock || !IsOpen())
         return std::string();
     std::string answer;
     {
@@ -215,7 +216,11 @@ std::string ScpiBase::Query(const std::string& command, bool raw)
 {
     if (Refused())
         return std::string();
-    MutexLock lock(mutex_);
+    SharedInstrumentMutex::Hold lock(mutex_);
+    if (!lock) {
+        lastAnswer = {serial_, false};
+        return std::string();
+    }
     Write(command);
     return Read(raw);
 }
@@ -224,7 +229,11 @@ std::string ScpiBase::Ask(const std::string& command)
 {
     if (Refused())
         return std::string();
-    MutexLock lock(mutex_);
+    SharedInstrumentMutex::Hold lock(mutex_);
+    if (!lock) {
+        lastAnswer = {serial_, false};
+        return std::string();
+    }
     Write(command);
     return Read(false);
 }
@@ -301,5 +310,21 @@ std::int32_t ScpiBase::Timeout() const
 void ScpiBase::Configure() {}
 
 void ScpiBase::AfterWrite() {}
+
+std::string ScpiBase::QueryValue(const std::string& command)
+{
+    // A refused Query leaves this thread's record as it was.
+    lastAnswer = {serial_, false};
+    const std::string answer = Query(command);
+    if (LastAnswerWhole())
+        return answer;
+    if (!Refused()) {
+        constexpr std::size_t kShown = 32;
+        GetTrace().Write("ScpiBase: no whole answer to \"" + command + "\"" +
+                         (answer.empty() ? std::string() : " (read \"" + answer.substr(0, kShown) + "\")") +
+                         ", taken as no answer");
+    }
+    return std::string();
+}
 
 } // namespace Tolvex

@@ -22,6 +22,11 @@
 // all this holds between connections too.
 // Write and Read look at the open flag again once they hold the lock, so
 // nothing goes to a connection another thread closed meanwhile.
+// A wait for the lock is the transport's to shape (SetInstrumentWaiting):
+// the calling thread may run a callback while it waits, as during a pending
+// read (nested calls on the connection refused the same way), and a thread
+// whose owner stops it may give the wait up: the call then does nothing and
+// gives the closed-connection result, and LastAnswerWhole is false.
 //
 // Re-entrancy: while a read is pending the transport may call back into user
 // code on the reading thread (the GUI processing its events during a long
@@ -48,6 +53,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Tolvex {
 
@@ -133,6 +139,13 @@ public:
     // read asks this right after the read. Kept per thread: another thread's
     // read in between changes nothing.
     bool LastAnswerWhole() const;
+    // Query for a value (a number, a state, a choice) that a getter parses:
+    // the answer when whole, else an empty text, so that the getter gives
+    // what it gives for no answer rather than the front of a cut one. A read
+    // that timed out or failed writes one trace line naming the command; a
+    // closed connection (or a call refused inside a read's callback) writes
+    // none. Texts read as they come (identity, error strings) use Query.
+    std::string QueryValue(const std::string& command);
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
     // and 2; any other source (line and video included, which only some
@@ -185,6 +198,13 @@ protected:
     // every connection to it shares; an empty name gives it back a lock of
     // its own, as when closed. The calling thread keeps its holds.
     void ShareInstrumentMutex(const std::string& instrumentName) { mutex_.Share(instrumentName); }
+    // What a thread does while it waits for the instrument another
+    // connection holds (see SharedInstrumentMutex); set by the transport's
+    // constructor.
+    void SetInstrumentWaiting(SharedInstrumentMutex::StepForThread stepForThread)
+    {
+        mutex_.SetWaiting(std::move(stepForThread));
+    }
     Trace& GetTrace() { return trace_; }
     // What a read of this connection in progress on the calling thread was
     // opened for: Read without the raw flag (a text answer), Read with it

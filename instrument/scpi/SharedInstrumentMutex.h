@@ -13,16 +13,27 @@
 //
 // Share moves the calling thread's holds to the other lock: the thread holds
 // the new lock as often as it held the old one, and a thread waiting for this
-// mutex meanwhile ends up holding the new lock. Lock order: a closed
-// connection's own lock before an instrument's lock. So a thread that holds
-// an instrument's lock does not open a connection, nor lock a closed one,
-// that another thread may be opening at the same time.
+// mutex meanwhile ends up holding the new lock. A thread that holds nothing
+// only rebinds, so it never waits for the instrument there. Lock order: a
+// closed connection's own lock before an instrument's lock. So a thread that
+// holds an instrument's lock does not open a connection, nor lock a closed
+// one, that another thread may be opening at the same time.
+//
+// Waiting: the locks are handed over in the order their waiters came, so a
+// connection that asks one question after another (a discovery's probe)
+// lets a waiting connection in after each. The connection says, per thread,
+// what a wait does (SetWaiting): a thread with a wait step waits in bounds of
+// 1 ms and runs the step after each bound that passed without the lock (the
+// GUI thread processes its events there); LockOrGiveUp ends its wait when
+// the step answers false (a scan thread whose owner stops it), Lock and
+// Share wait on.
 #pragma once
 
 #include "foundation/threads/Mutex.h"
 
 #include <Poco/Mutex.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,29 +41,62 @@ namespace Tolvex {
 
 class SharedInstrumentMutex final : public Mutex {
 public:
+    // Runs on the waiting thread, with no lock of this mutex held; false
+    // when the wait should end without the lock.
+    using WaitStep = std::function<bool()>;
+    // Asked once per wait, on the waiting thread: its step, or an empty one
+    // for a plain wait.
+    using StepForThread = std::function<WaitStep()>;
+
     SharedInstrumentMutex();
     ~SharedInstrumentMutex() override;
 
+    // Set before any thread uses the mutex.
+    void SetWaiting(StepForThread stepForThread);
+
+    // Waits until held, running the thread's step; never gives up.
     bool Lock() override;
+    // The same, but false (and not held) once the step answered false.
+    bool LockOrGiveUp();
     bool Unlock() override;
     // True when another thread holds the lock this mutex stands for now,
     // through any connection.
     bool IsLocked() override;
 
     // From now on stands for the lock of the instrument with this canonical
-    // name, or for a lock of its own when the name is empty. Locks this
-    // mutex first, so it may be called with or without it held.
+    // name, or for a lock of its own when the name is empty. May be called
+    // with or without the mutex held.
     void Share(const std::string& instrumentName);
 
+    // Holds the mutex for a scope unless LockOrGiveUp gave up.
+    class Hold {
+    public:
+        explicit Hold(SharedInstrumentMutex& mutex) : mutex_(mutex), held_(mutex.LockOrGiveUp()) {}
+        ~Hold()
+        {
+            if (held_)
+                mutex_.Unlock();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        explicit operator bool() const { return held_; }
+
+    private:
+        SharedInstrumentMutex& mutex_;
+        const bool held_;
+    };
+
 private:
-    struct Lockable;
+    class Lockable;
 
     // The lock every connection to the instrument shares while one of them
     // holds it; made at the first.
     static std::shared_ptr<Lockable> LockOf(const std::string& instrumentName);
     std::shared_ptr<Lockable> Current() const;
+    bool LockCurrent(bool mayGiveUp);
 
     const std::shared_ptr<Lockable> own_;
+    StepForThread stepForThread_;
     mutable Poco::FastMutex binding_; // guards current_ and depth_, held only briefly
     std::shared_ptr<Lockable> current_;
     // How often the holding thread holds current_ through this mutex.

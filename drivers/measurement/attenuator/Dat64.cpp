@@ -108,7 +108,7 @@ void Dat64::Reset()
 
 double Dat64::ReadAttenuation(bool& ok)
 {
-    const std::string answer = Query("POW:ATT?");
+    const std::string answer = QueryValue("POW:ATT?");
     ok = !answer.empty();
     const double value = ParseDouble(answer, ok);
     return ok ? value : 0.0;

@@ -22,7 +22,7 @@ public:
     // Rounds to the nearest half decibel (halfway goes up), clamps to the
     // limits and sends it. NaN sends nothing.
     void SetAttenuation(float decibels) override;
-    // 0 when the unit does not answer with a number.
+    // 0 when the unit does not answer with a number or the read is not whole.
     float Attenuation() override;
 
     // Sends the unit's own attenuation back to it, rounded to the step; no
@@ -32,8 +32,8 @@ public:
     void Reset() override;
 
 private:
-    // The unit's answer to "POW:ATT?"; ok is false when it is empty or does
-    // not begin with a number.
+    // The unit's answer to "POW:ATT?"; ok is false when it is empty, not
+    // whole or does not begin with a number.
     double ReadAttenuation(bool& ok);
 };
 

@@ -45,10 +45,11 @@ void DaqMainframe::DiscoverCards()
             if (info.cardType.find(model) == std::string::npos)
                 continue;
             for (const auto& [first, last] : ranges) {
-                // Query: the write and its read under the instrument mutex held
-                // across both, so no other thread's command takes the answer.
-                const std::string answer = owner_.Query("DIAGnostic:RELay:CYCLes? (@" + std::to_string(slot + first) +
-                                                        ":" + std::to_string(slot + last) + ")");
+                // One query: the write and its read under the instrument mutex
+                // held across both, so no other thread's command takes the answer.
+                const std::string answer = owner_.QueryValue("DIAGnostic:RELay:CYCLes? (@" +
+                                                             std::to_string(slot + first) + ":" +
+                                                             std::to_string(slot + last) + ")");
                 StringList pieces;
                 pieces.Tokenize(answer, kFieldDelimiters);
                 while (pieces.Count() > 0)
@@ -56,7 +57,7 @@ void DaqMainframe::DiscoverCards()
             }
         }
     }
-    dmmCycles = FieldToInt(owner_.Query("DIAGnostic:DMM:CYCLes?"));
+    dmmCycles = FieldToInt(owner_.QueryValue("DIAGnostic:DMM:CYCLes?"));
 }
 
 void DaqMainframe::Monitor(int channel)
@@ -93,7 +94,7 @@ void DaqMainframe::SetDacVoltage(int channel, float volts)
 int DaqMainframe::DigitalState(int channel)
 {
     // One query: the write and the read under the instrument mutex.
-    return FieldToInt(owner_.Query("SOURce:DIGital:STATe? " + ChannelListText(channel)));
+    return FieldToInt(owner_.QueryValue("SOURce:DIGital:STATe? " + ChannelListText(channel)));
 }
 
 void DaqMainframe::SetClock(std::int64_t time)
@@ -124,7 +125,7 @@ std::int64_t DaqMainframe::TimeOfAnswers(const std::vector<std::string>& queries
 {
     StringList fields;
     for (const std::string& query : queries)
-        fields.Tokenize(owner_.Query(query), kFieldDelimiters);
+        fields.Tokenize(owner_.QueryValue(query), kFieldDelimiters);
     bool complete = false;
     bool held = false;
     const std::int64_t time = ParseInstrumentTime(fields, &complete, &held);

@@ -44,7 +44,7 @@ std::int32_t ColbyPdl::Serve(ColbySupportThread::RequestKind kind, const std::st
         IsOperationComplete();
         return 0;
     }
-    const std::string answer = Query(command);
+    const std::string answer = QueryValue(command);
     bool ok = !answer.empty();
     const std::int32_t value = ParseInt(answer, ok);
     if (!ok) {
@@ -105,7 +105,7 @@ double ColbyPdl::SetDelay(double delay, bool waitForCompletion)
 
 double ColbyPdl::Delay()
 {
-    return StringToDouble(Query("DEL?"), 0.0) + Offset();
+    return StringToDouble(QueryValue("DEL?"), 0.0) + Offset();
 }
 
 void ColbyPdl::SetOffset(double offset)

@@ -18,7 +18,7 @@ void Pdl100::Open()
     const double range = TakeDuration(suffix);
     if (range < 0)
         range_ = -range;
-    stepMode_ = Query("MODE?").find("312.5") != std::string::npos;
+    stepMode_ = QueryValue("MODE?").find("312.5") != std::string::npos;
 }
 
 void Pdl100::SetStepMode(bool halfStep)

@@ -2,6 +2,7 @@
 
 #include "foundation/text/StringList.h"
 #include "foundation/text/StringUtils.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <cstddef>
 #include <sstream>
@@ -46,13 +47,6 @@ std::string NplcHeaderOf(std::int32_t function)
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-// SCPI boolean queries answer "1" or "0"; older firmware and other models
-// answer "ON" or "OFF", in either case.
-bool IsOn(const std::string& answer)
-{
-    return answer == "1" || Contains(ToUpper(answer), "ON");
 }
 
 std::int32_t ChoiceOf(const std::string& answer)
@@ -113,7 +107,7 @@ void Hp34401::SetTriggerSource(std::int32_t source)
 
 std::int32_t Hp34401::TriggerSource()
 {
-    const std::string answer = Query("TRIG:SOUR?");
+    const std::string answer = QueryValue("TRIG:SOUR?");
     if (Contains(answer, "BUS"))
         return TriggerBus;
     if (Contains(answer, "IMM"))
@@ -137,7 +131,7 @@ DvmConfiguration Hp34401::MeasurementConfiguration()
 {
     // The meter answers e.g. "VOLT +1.000000E+01,+3.000000E-06" in quotes.
     StringList pieces;
-    pieces.Tokenize(UnquoteString(Query("CONF?"), '"'), " ,");
+    pieces.Tokenize(UnquoteString(QueryValue("CONF?"), '"'), " ,");
     DvmConfiguration configuration;
     const std::string word = pieces.At(0);
     for (std::int32_t function = 0; function < kFunctionCount; ++function) {
@@ -159,7 +153,7 @@ void Hp34401::SetAutoImpedance(bool on)
 
 bool Hp34401::AutoImpedance()
 {
-    return IsOn(Query("INP:IMP:AUTO?"));
+    return IsOnAnswer(QueryValue("INP:IMP:AUTO?"));
 }
 
 void Hp34401::SetAutoZero(bool on)
@@ -169,7 +163,7 @@ void Hp34401::SetAutoZero(bool on)
 
 bool Hp34401::AutoZero()
 {
-    return IsOn(Query("SENS:ZERO:AUTO?"));
+    return IsOnAnswer(QueryValue("SENS:ZERO:AUTO?"));
 }
 
 void Hp34401::SetDetectorBandwidth(std::int32_t choice)
@@ -181,7 +175,7 @@ void Hp34401::SetDetectorBandwidth(std::int32_t choice)
 
 std::int32_t Hp34401::DetectorBandwidth()
 {
-    return ChoiceOf(Query("SENS:DET:BAND?"));
+    return ChoiceOf(QueryValue("SENS:DET:BAND?"));
 }
 
 void Hp34401::SetAperture(std::int32_t choice)
@@ -199,7 +193,7 @@ std::int32_t Hp34401::Aperture()
 {
     MutexLock lock(InstrumentMutex());
     const std::int32_t function = MeasurementConfiguration().function;
-    return ChoiceOf(Query(function == DvmPeriod ? "SENS:PER:APER?" : "SENS:FREQ:APER?"));
+    return ChoiceOf(QueryValue(function == DvmPeriod ? "SENS:PER:APER?" : "SENS:FREQ:APER?"));
 }
 
 void Hp34401::SetIntegrationTime(std::int32_t choice)
@@ -214,7 +208,7 @@ std::int32_t Hp34401::IntegrationTime()
 {
     MutexLock lock(InstrumentMutex());
     const std::int32_t function = MeasurementConfiguration().function;
-    return ChoiceOf(Query("SENS:" + NplcHeaderOf(function) + "?"));
+    return ChoiceOf(QueryValue("SENS:" + NplcHeaderOf(function) + "?"));
 }
 
 } // namespace Tolvex

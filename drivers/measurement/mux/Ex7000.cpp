@@ -2,6 +2,7 @@
 
 #include "foundation/text/NumberConvert.h"
 #include "foundation/text/StringUtils.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -94,7 +95,7 @@ void Ex7000::WriteChannels(const std::string& command, const Channels& channels)
 
 std::vector<std::int32_t> Ex7000::QueryStates(const std::string& command, const Channels& channels)
 {
-    return ParseStates(Query(command + ChannelList(channels, true)));
+    return ParseStates(QueryValue(command + ChannelList(channels, true)));
 }
 
 void Ex7000::CloseChannels(const Channels& channels)
@@ -145,7 +146,7 @@ void Ex7000::WaitForModule()
 
 bool Ex7000::IsBusy()
 {
-    return StringToInt(Query("ROUT:MOD:BUSY?"), 0) != 0;
+    return IsOnAnswer(QueryValue("ROUT:MOD:BUSY?"));
 }
 
 std::string Ex7000::ChannelList(const Channels& channels, bool relayPrefix)

@@ -1,6 +1,7 @@
 #include "drivers/measurement/powermeter/AgilentU2000.h"
 
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <locale>
 #include <sstream>
@@ -36,7 +37,7 @@ void AgilentU2000::SetFrequency(double hertz)
 
 double AgilentU2000::Frequency()
 {
-    return StringToDouble(Query("FREQ?"), 0.0);
+    return StringToDouble(QueryValue("FREQ?"), 0.0);
 }
 
 void AgilentU2000::SetAveragingCount(std::int32_t count)
@@ -46,7 +47,7 @@ void AgilentU2000::SetAveragingCount(std::int32_t count)
 
 std::int32_t AgilentU2000::AveragingCount()
 {
-    return StringToInt(Query("AVER:COUN?"), 0);
+    return StringToInt(QueryValue("AVER:COUN?"), 0);
 }
 
 void AgilentU2000::SetRange(bool range)
@@ -56,7 +57,7 @@ void AgilentU2000::SetRange(bool range)
 
 bool AgilentU2000::Range()
 {
-    return StringToInt(Query("POW:AC:RANG?"), 0) != 0;
+    return IsOnAnswer(QueryValue("POW:AC:RANG?"));
 }
 
 void AgilentU2000::SetUnit(std::int32_t unit)
@@ -66,7 +67,7 @@ void AgilentU2000::SetUnit(std::int32_t unit)
 
 std::int32_t AgilentU2000::Unit()
 {
-    return Query("UNIT:POW?").find("DBM") != std::string::npos ? UnitDbm : UnitWatt;
+    return QueryValue("UNIT:POW?").find("DBM") != std::string::npos ? UnitDbm : UnitWatt;
 }
 
 void AgilentU2000::Zero(bool external)

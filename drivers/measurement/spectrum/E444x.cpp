@@ -2,6 +2,7 @@
 
 #include "drivers/measurement/spectrum/AnalyserText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 #include "instrument/scpi/ScpiBlock.h"
 
 namespace Tolvex {
@@ -11,12 +12,18 @@ namespace {
 using AnalyserText::Contains;
 using AnalyserText::Number;
 
+// The span's read-backs, shared by the getters and the acquisition.
+constexpr const char* kE444xStartQuery = "FREQ:STAR?";
+constexpr const char* kE444xStopQuery = "FREQ:STOP?";
+
 TraceFamily E444xFamily()
 {
     TraceFamily family;
     family.stopWrittenForOneSegment = false;
     family.continuousBeforeEvent = true;
     family.setupCommand = "SWE:POIN 2048";
+    family.startQuery = kE444xStartQuery;
+    family.stopQuery = kE444xStopQuery;
     family.traceQuery = [](std::int32_t trace) { return "TRAC:DATA? TRACE" + std::to_string(trace); };
     family.parseTrace = &AnalyserText::ParseTrace;
     return family;
@@ -80,7 +87,7 @@ void E444x::SetTriggerSource(std::int32_t source)
 
 std::int32_t E444x::TriggerSource()
 {
-    const std::string answer = Query("TRIG:SOUR?");
+    const std::string answer = QueryValue("TRIG:SOUR?");
     if (Contains(answer, "EXT"))
         return TriggerExternal;
     if (Contains(answer, "LINE"))
@@ -91,29 +98,29 @@ std::int32_t E444x::TriggerSource()
 }
 
 void E444x::SetStartFrequency(double hertz) { Write("FREQ:STARt " + Number(hertz)); }
-double E444x::StartFrequency() { return StringToDouble(Query("FREQ:STAR?"), 0.0); }
+double E444x::StartFrequency() { return StringToDouble(QueryValue(kE444xStartQuery), 0.0); }
 void E444x::SetStopFrequency(double hertz) { Write("FREQ:STOP " + Number(hertz)); }
-double E444x::StopFrequency() { return StringToDouble(Query("FREQ:STOP?"), 0.0); }
+double E444x::StopFrequency() { return StringToDouble(QueryValue(kE444xStopQuery), 0.0); }
 void E444x::SetCenterFrequency(double hertz) { Write("FREQ:CENT " + Number(hertz)); }
-double E444x::CenterFrequency() { return StringToDouble(Query("FREQ:CENT?"), 0.0); }
+double E444x::CenterFrequency() { return StringToDouble(QueryValue("FREQ:CENT?"), 0.0); }
 void E444x::SetFullSpan() { Write("FREQ:SPAN:FULL"); }
 void E444x::SetSpan(double hertz) { Write("FREQ:SPAN " + Number(hertz)); }
-double E444x::Span() { return StringToDouble(Query("FREQ:SPAN?"), 0.0); }
+double E444x::Span() { return StringToDouble(QueryValue("FREQ:SPAN?"), 0.0); }
 void E444x::SetAutoAttenuation() { Write("POW:ATT:AUTO ON"); }
 void E444x::SetAttenuation(double decibels) { Write("POW:ATT " + Number(decibels)); }
-double E444x::Attenuation() { return StringToDouble(Query("POW:ATT?"), 0.0); }
+double E444x::Attenuation() { return StringToDouble(QueryValue("POW:ATT?"), 0.0); }
 void E444x::SetReferenceLevel(double level) { Write("DISP:WIND:TRAC:Y:RLEV " + Number(level) + " dBm"); }
-double E444x::ReferenceLevel() { return StringToDouble(Query("DISP:WIND:TRAC:Y:RLEV?"), 0.0); }
+double E444x::ReferenceLevel() { return StringToDouble(QueryValue("DISP:WIND:TRAC:Y:RLEV?"), 0.0); }
 void E444x::SetScalePerDivision(double decibels) { Write("DISP:WIND:TRAC:Y:PDIV " + Number(decibels) + " dB"); }
-double E444x::ScalePerDivision() { return StringToDouble(Query("DISP:WIND:TRAC:Y:PDIV?"), 0.0); }
+double E444x::ScalePerDivision() { return StringToDouble(QueryValue("DISP:WIND:TRAC:Y:PDIV?"), 0.0); }
 void E444x::SetPreampEnabled(bool) {}
 bool E444x::PreampEnabled() { return false; }
 void E444x::SetAutoResolutionBandwidth() { Write("BWID:RES:AUTO ON"); }
 void E444x::SetResolutionBandwidth(double hertz) { Write("BWID:RES " + Number(hertz) + " Hz"); }
-double E444x::ResolutionBandwidth() { return StringToDouble(Query("BWID:RES?"), 0.0); }
+double E444x::ResolutionBandwidth() { return StringToDouble(QueryValue("BWID:RES?"), 0.0); }
 void E444x::SetAutoVideoBandwidth() { Write("BWID:VID:AUTO ON"); }
 void E444x::SetVideoBandwidth(double hertz) { Write("BWID:VID " + Number(hertz) + " Hz"); }
-double E444x::VideoBandwidth() { return StringToDouble(Query("BWID:VID?"), 0.0); }
+double E444x::VideoBandwidth() { return StringToDouble(QueryValue("BWID:VID?"), 0.0); }
 
 void E444x::SetAveraging(std::int32_t count)
 {
@@ -122,25 +129,23 @@ void E444x::SetAveraging(std::int32_t count)
 
 std::int32_t E444x::Averaging()
 {
+    // The state and the count go together: no other thread's command between them.
     MutexLock lock(InstrumentMutex());
-    Write("AVER?");
-    if (!Contains(Read(), "1"))
+    if (!IsOnAnswer(QueryValue("AVER?")))
         return 0;
-    return StringToInt(Query("AVER:COUN?"), 0);
+    return StringToInt(QueryValue("AVER:COUN?"), 0);
 }
 
 void E444x::SetAutoSweepTime() { Write("SWEep:TIME:AUTO ON"); }
 void E444x::SetSweepTime(double seconds) { Write("SWEep:TIME " + Number(seconds) + "S"); }
-double E444x::SweepTime() { return StringToDouble(Query("SWEep:TIME?"), 0.0); }
+double E444x::SweepTime() { return StringToDouble(QueryValue("SWEep:TIME?"), 0.0); }
 void E444x::SetAmplitudeUnit(std::int32_t unit) { Write("AUNITS " + AnalyserText::UnitName(unit)); }
-std::int32_t E444x::AmplitudeUnit() { return AnalyserText::UnitCode(Query("AUNITS?")); }
+std::int32_t E444x::AmplitudeUnit() { return AnalyserText::UnitCode(QueryValue("AUNITS?")); }
 void E444x::SetContinuousSweep(bool on) { Write(std::string("INIT:CONT ") + AnalyserText::OnOff(on)); }
 
 bool E444x::ContinuousSweep()
 {
-    MutexLock lock(InstrumentMutex());
-    Write("INIT:CONT?");
-    return Contains(Read(), "1");
+    return IsOnAnswer(QueryValue("INIT:CONT?"));
 }
 
 void E444x::SetMarkerTracking(std::int32_t marker, bool on)
@@ -150,9 +155,7 @@ void E444x::SetMarkerTracking(std::int32_t marker, bool on)
 
 bool E444x::MarkerTracking(std::int32_t marker)
 {
-    MutexLock lock(InstrumentMutex());
-    Write(Marker(marker, ":TRCK?"));
-    return Contains(Read(), "1");
+    return IsOnAnswer(QueryValue(Marker(marker, ":TRCK?")));
 }
 
 std::int32_t E444x::TracePoints() { return 601; }
@@ -181,9 +184,7 @@ void E444x::SetExternalReference(bool external)
 
 bool E444x::ExternalReference()
 {
-    MutexLock lock(InstrumentMutex());
-    Write("ROSCillator:SOURce?");
-    return Contains(Read(), "EXT");
+    return Contains(QueryValue("ROSCillator:SOURce?"), "EXT");
 }
 
 void E444x::StartSweep(std::int32_t trace)
@@ -203,7 +204,7 @@ void E444x::SetLogScale(std::int32_t decibelsPerDivision)
     Write(decibelsPerDivision != 0 ? "LG  " + std::to_string(decibelsPerDivision) : std::string("LN"));
 }
 
-std::int32_t E444x::LogScale() { return StringToInt(Query("LG?"), 0); }
+std::int32_t E444x::LogScale() { return StringToInt(QueryValue("LG?"), 0); }
 
 void E444x::OnServiceRequest(ProcessCompletionEvent&)
 {
@@ -225,9 +226,7 @@ void E440x::SetExternalReference(bool) {}
 
 bool E440x::ExternalReference()
 {
-    MutexLock lock(InstrumentMutex());
-    Write("CAL:FREQ:REF?");
-    return Contains(Read(), "EXT");
+    return Contains(QueryValue("CAL:FREQ:REF?"), "EXT");
 }
 
 void E440x::SetFullScreen(bool on) { Write(std::string("DISP:MENU:STAT ") + AnalyserText::OnOff(on)); }

@@ -10,11 +10,17 @@ namespace {
 using AnalyserText::Contains;
 using AnalyserText::Number;
 
+// The span's read-backs, shared by the getters and the acquisition.
+constexpr const char* kHp8560StartQuery = "FA?";
+constexpr const char* kHp8560StopQuery = "FB?";
+
 TraceFamily HP8562Family()
 {
     TraceFamily family;
     family.stopWrittenForOneSegment = false;
     family.continuousBeforeEvent = false;
+    family.startQuery = kHp8560StartQuery;
+    family.stopQuery = kHp8560StopQuery;
     family.traceQuery = [](std::int32_t trace) { return std::string(trace == 0 ? "TRA?" : "TRB?"); };
     family.parseTrace = &AnalyserText::ParseTrace;
     return family;
@@ -56,7 +62,7 @@ void HP8560::SetTriggerSource(std::int32_t source)
 
 std::int32_t HP8560::TriggerSource()
 {
-    const std::string answer = Query("TM?");
+    const std::string answer = QueryValue("TM?");
     if (Contains(answer, "EXT"))
         return TriggerExternal;
     if (Contains(answer, "LINE"))
@@ -73,7 +79,7 @@ void HP8560::SetStartFrequency(double hertz)
 
 double HP8560::StartFrequency()
 {
-    return StringToDouble(Query("FA?"), 0.0);
+    return StringToDouble(QueryValue(kHp8560StartQuery), 0.0);
 }
 
 void HP8560::SetStopFrequency(double hertz)
@@ -83,7 +89,7 @@ void HP8560::SetStopFrequency(double hertz)
 
 double HP8560::StopFrequency()
 {
-    return StringToDouble(Query("FB?"), 0.0);
+    return StringToDouble(QueryValue(kHp8560StopQuery), 0.0);
 }
 
 void HP8560::SetCenterFrequency(double hertz)
@@ -93,7 +99,7 @@ void HP8560::SetCenterFrequency(double hertz)
 
 double HP8560::CenterFrequency()
 {
-    return StringToDouble(Query("CF?"), 0.0);
+    return StringToDouble(QueryValue("CF?"), 0.0);
 }
 
 void HP8560::SetFullSpan()
@@ -108,7 +114,7 @@ void HP8560::SetSpan(double hertz)
 
 double HP8560::Span()
 {
-    return StringToDouble(Query("SP?"), 0.0);
+    return StringToDouble(QueryValue("SP?"), 0.0);
 }
 
 void HP8560::SetAutoAttenuation()
@@ -123,7 +129,7 @@ void HP8560::SetAttenuation(double decibels)
 
 double HP8560::Attenuation()
 {
-    return static_cast<double>(StringToInt(Query("AT?"), 0));
+    return static_cast<double>(StringToInt(QueryValue("AT?"), 0));
 }
 
 void HP8560::SetReferenceLevel(double level)
@@ -133,7 +139,7 @@ void HP8560::SetReferenceLevel(double level)
 
 double HP8560::ReferenceLevel()
 {
-    return StringToDouble(Query("RL?"), 0.0);
+    return StringToDouble(QueryValue("RL?"), 0.0);
 }
 
 void HP8560::SetPreampEnabled(bool) {}
@@ -155,7 +161,7 @@ void HP8560::SetResolutionBandwidth(double hertz)
 
 double HP8560::ResolutionBandwidth()
 {
-    return StringToDouble(Query("RB?"), 0.0);
+    return StringToDouble(QueryValue("RB?"), 0.0);
 }
 
 void HP8560::SetAutoVideoBandwidth()
@@ -170,7 +176,7 @@ void HP8560::SetVideoBandwidth(double hertz)
 
 double HP8560::VideoBandwidth()
 {
-    return StringToDouble(Query("VB?"), 0.0);
+    return StringToDouble(QueryValue("VB?"), 0.0);
 }
 
 void HP8560::SetAveraging(std::int32_t count)
@@ -180,7 +186,7 @@ void HP8560::SetAveraging(std::int32_t count)
 
 std::int32_t HP8560::Averaging()
 {
-    return StringToInt(Query("VAVG?"), 0);
+    return StringToInt(QueryValue("VAVG?"), 0);
 }
 
 void HP8560::SetAutoSweepTime()
@@ -195,7 +201,7 @@ void HP8560::SetSweepTime(double seconds)
 
 double HP8560::SweepTime()
 {
-    return StringToDouble(Query("ST?"), 0.0);
+    return StringToDouble(QueryValue("ST?"), 0.0);
 }
 
 void HP8560::SetAmplitudeUnit(std::int32_t unit)
@@ -206,7 +212,7 @@ void HP8560::SetAmplitudeUnit(std::int32_t unit)
 
 std::int32_t HP8560::AmplitudeUnit()
 {
-    return AnalyserText::UnitCode(Query("AUNITS?"));
+    return AnalyserText::UnitCode(QueryValue("AUNITS?"));
 }
 
 void HP8560::SetContinuousSweep(bool on)
@@ -216,10 +222,7 @@ void HP8560::SetContinuousSweep(bool on)
 
 bool HP8560::ContinuousSweep()
 {
-    // Written and read as two steps, held together.
-    MutexLock lock(InstrumentMutex());
-    Write("MEAS?");
-    return Contains(Read(), "CONTS");
+    return Contains(QueryValue("MEAS?"), "CONTS");
 }
 
 std::int32_t HP8560::TracePoints()
@@ -253,7 +256,7 @@ void HP8560::SetLogScale(std::int32_t decibelsPerDivision)
 
 std::int32_t HP8560::LogScale()
 {
-    return StringToInt(Query("LG?"), 0);
+    return StringToInt(QueryValue("LG?"), 0);
 }
 
 void HP8560::PeakSearch()

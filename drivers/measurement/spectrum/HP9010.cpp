@@ -2,6 +2,7 @@
 
 #include "drivers/measurement/spectrum/AnalyserText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 #include "foundation/text/StringUtils.h"
 
 namespace Tolvex {
@@ -13,11 +14,17 @@ using AnalyserText::Number;
 
 constexpr int kOperationSummaryBit = 5; // event-status summary in the status byte
 
+// The span's read-backs, shared by the getters and the acquisition.
+constexpr const char* kN9010StartQuery = ":SENSe:FREQuency:STARt?";
+constexpr const char* kN9010StopQuery = ":SENSe:FREQuency:STOP?";
+
 TraceFamily N9010Family()
 {
     TraceFamily family;
     family.stopWrittenForOneSegment = true;
     family.continuousBeforeEvent = false;
+    family.startQuery = kN9010StartQuery;
+    family.stopQuery = kN9010StopQuery;
     family.traceQuery = [](std::int32_t trace) { return ":TRACe? TRACE" + std::to_string(trace + 1); };
     family.parseTrace = &AnalyserText::ParseTrace;
     return family;
@@ -47,7 +54,7 @@ void HP9010::SetTriggerSource(std::int32_t source)
 
 std::int32_t HP9010::TriggerSource()
 {
-    const std::string answer = Query(":TRIGger:SEQuence:SOURce?");
+    const std::string answer = QueryValue(":TRIGger:SEQuence:SOURce?");
     if (Contains(answer, "EXT"))
         return TriggerExternal;
     if (Contains(answer, "IMM"))
@@ -64,7 +71,7 @@ void HP9010::SetStartFrequency(double hertz)
 
 double HP9010::StartFrequency()
 {
-    return StringToDouble(Query(":SENSe:FREQuency:STARt?"), 0.0);
+    return StringToDouble(QueryValue(kN9010StartQuery), 0.0);
 }
 
 void HP9010::SetStopFrequency(double hertz)
@@ -74,7 +81,7 @@ void HP9010::SetStopFrequency(double hertz)
 
 double HP9010::StopFrequency()
 {
-    return StringToDouble(Query(":SENSe:FREQuency:STOP?"), 0.0);
+    return StringToDouble(QueryValue(kN9010StopQuery), 0.0);
 }
 
 void HP9010::SetCenterFrequency(double hertz)
@@ -84,7 +91,7 @@ void HP9010::SetCenterFrequency(double hertz)
 
 double HP9010::CenterFrequency()
 {
-    return StringToDouble(Query(":SENSe:FREQuency:CENter?"), 0.0);
+    return StringToDouble(QueryValue(":SENSe:FREQuency:CENter?"), 0.0);
 }
 
 void HP9010::SetFullSpan()
@@ -99,7 +106,7 @@ void HP9010::SetSpan(double hertz)
 
 double HP9010::Span()
 {
-    return StringToDouble(Query(":SENSe:FREQuency:SPAN?"), 0.0);
+    return StringToDouble(QueryValue(":SENSe:FREQuency:SPAN?"), 0.0);
 }
 
 void HP9010::SetAutoAttenuation()
@@ -116,7 +123,7 @@ double HP9010::Attenuation()
 {
     MutexLock lock(InstrumentMutex());
     Write(":SENSe:POWer:RF:ATTenuation:AUTO OFF");
-    return StringToDouble(Query(":SENSe:POWer:RF:ATTenuation?"), 0.0);
+    return StringToDouble(QueryValue(":SENSe:POWer:RF:ATTenuation?"), 0.0);
 }
 
 void HP9010::SetReferenceLevel(double level)
@@ -126,7 +133,7 @@ void HP9010::SetReferenceLevel(double level)
 
 double HP9010::ReferenceLevel()
 {
-    return StringToDouble(Query(":DISPlay:WINDow:TRACe:Y:SCALe:RLEVel?"), 0.0);
+    return StringToDouble(QueryValue(":DISPlay:WINDow:TRACe:Y:SCALe:RLEVel?"), 0.0);
 }
 
 void HP9010::SetPreampEnabled(bool on)
@@ -136,7 +143,7 @@ void HP9010::SetPreampEnabled(bool on)
 
 bool HP9010::PreampEnabled()
 {
-    return StringToInt(Query(":SENSe:POWer:RF:GAIN:STATe?"), 0) != 0;
+    return IsOnAnswer(QueryValue(":SENSe:POWer:RF:GAIN:STATe?"));
 }
 
 void HP9010::SetAutoResolutionBandwidth()
@@ -151,7 +158,7 @@ void HP9010::SetResolutionBandwidth(double hertz)
 
 double HP9010::ResolutionBandwidth()
 {
-    return StringToDouble(Query(":SENSe:BANDwidth:RESolution?"), 0.0);
+    return StringToDouble(QueryValue(":SENSe:BANDwidth:RESolution?"), 0.0);
 }
 
 void HP9010::SetAutoVideoBandwidth()
@@ -166,7 +173,7 @@ void HP9010::SetVideoBandwidth(double hertz)
 
 double HP9010::VideoBandwidth()
 {
-    return StringToDouble(Query(":SENSe:BANDwidth:VIDeo?"), 0.0);
+    return StringToDouble(QueryValue(":SENSe:BANDwidth:VIDeo?"), 0.0);
 }
 
 void HP9010::SetAveraging(std::int32_t count)
@@ -178,7 +185,7 @@ void HP9010::SetAveraging(std::int32_t count)
 
 std::int32_t HP9010::Averaging()
 {
-    return StringToInt(Query(":SENSe:AVERage:COUNt?"), 0);
+    return StringToInt(QueryValue(":SENSe:AVERage:COUNt?"), 0);
 }
 
 void HP9010::SetAutoSweepTime()
@@ -195,7 +202,7 @@ void HP9010::SetSweepTime(double milliseconds)
 
 double HP9010::SweepTime()
 {
-    return StringToDouble(Query(":SENSe:SWEep:TIME?"), 0.0) * 1000.0;
+    return StringToDouble(QueryValue(":SENSe:SWEep:TIME?"), 0.0) * 1000.0;
 }
 
 void HP9010::SetAmplitudeUnit(std::int32_t unit)
@@ -205,7 +212,7 @@ void HP9010::SetAmplitudeUnit(std::int32_t unit)
 
 std::int32_t HP9010::AmplitudeUnit()
 {
-    return AnalyserText::UnitCode(Query(":UNIT:POW?"));
+    return AnalyserText::UnitCode(QueryValue(":UNIT:POW?"));
 }
 
 void HP9010::SetContinuousSweep(bool on)
@@ -215,10 +222,7 @@ void HP9010::SetContinuousSweep(bool on)
 
 bool HP9010::ContinuousSweep()
 {
-    // Written and read as two steps, held together.
-    MutexLock lock(InstrumentMutex());
-    Write(":INITiate:CONTinuous?");
-    return Contains(Read(), "1");
+    return IsOnAnswer(QueryValue(":INITiate:CONTinuous?"));
 }
 
 std::int32_t HP9010::TracePoints()
@@ -238,7 +242,7 @@ void HP9010::SetLogarithmicScale(bool logarithmic)
 
 bool HP9010::LogarithmicScale()
 {
-    return Contains(ToUpper(Trim(Query(":DISPlay:WINDow:TRACe:Y:SPACing?"))), "LOG");
+    return Contains(ToUpper(QueryValue(":DISPlay:WINDow:TRACe:Y:SPACing?")), "LOG");
 }
 
 void HP9010::StartSweep(std::int32_t trace)

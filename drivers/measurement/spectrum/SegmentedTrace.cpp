@@ -1,5 +1,8 @@
 #include "drivers/measurement/spectrum/SegmentedTrace.h"
 
+#include "drivers/measurement/spectrum/AnalyserText.h"
+#include "foundation/text/NumberConvert.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -39,14 +42,17 @@ void SegmentedTrace::Acquire(std::int32_t trace, std::uint64_t segments, const s
         segmentsLeft_ = count;
         segmentCount_ = count;
         traceValues_.clear();
-        sweepStart_ = analyser_.StartFrequency();
-        sweepStop_ = analyser_.StopFrequency();
-        if (count > 1 || family_.stopWrittenForOneSegment) {
+        std::string why;
+        // Nothing of the span was changed yet: none to write back.
+        if (!ReadSpan(why)) {
+            Abandon(why, false);
+        } else if (count > 1 || family_.stopWrittenForOneSegment) {
             segmentSpan_ = (sweepStop_ - sweepStart_) / static_cast<double>(count);
+            segmentStart_ = sweepStart_;
             const double stop = sweepStart_ + segmentSpan_;
             if (std::isfinite(stop))
                 analyser_.SetStopFrequency(stop);
-            else // nothing of the span was changed yet: none to write back
+            else
                 Abandon(SegmentText(1) + " would stop beyond what a number holds", false);
         }
         if (segmentsLeft_ > 0) {
@@ -109,7 +115,14 @@ bool SegmentedTrace::CompleteSegment(std::vector<double> values, bool whole, std
     --segmentsLeft_;
     if (segmentsLeft_ > 0) {
         // The analyser's own stop, which may differ from the one computed.
-        const double start = analyser_.StopFrequency();
+        double start = 0.0;
+        if (!ReadFrequency(family_.stopQuery, start) || !(start > segmentStart_)) {
+            Abandon(SegmentText(segment + 1) + ": its start, the analyser's stop read back, timed out, failed or is "
+                        "no number above " + AnalyserText::Number(segmentStart_),
+                    true);
+            completed.clear();
+            return true;
+        }
         const double stop = start + segmentSpan_;
         if (!std::isfinite(stop)) {
             Abandon(SegmentText(segment + 1) + " would stop beyond what a number holds", true);
@@ -118,12 +131,44 @@ bool SegmentedTrace::CompleteSegment(std::vector<double> values, bool whole, std
         }
         analyser_.SetStartFrequency(start);
         analyser_.SetStopFrequency(stop);
+        segmentStart_ = start;
         startSweep_(traceIndex_);
         return false;
     }
     EndAcquisition(true);
     completed = traceValues_;
     return true;
+}
+
+bool SegmentedTrace::ReadSpan(std::string& why)
+{
+    if (!ReadFrequency(family_.startQuery, sweepStart_)) {
+        why = "the span read back: its start timed out, failed or is no finite number";
+        return false;
+    }
+    if (!ReadFrequency(family_.stopQuery, sweepStop_)) {
+        why = "the span read back: its stop timed out, failed or is no finite number";
+        return false;
+    }
+    if (!(sweepStop_ > sweepStart_)) {
+        why = "the span read back, " + AnalyserText::Number(sweepStart_) + " to " +
+              AnalyserText::Number(sweepStop_) + ", has its stop not above its start";
+        return false;
+    }
+    return true;
+}
+
+bool SegmentedTrace::ReadFrequency(const std::string& query, double& hertz)
+{
+    // Whole asked right after the read: a cut answer's front still parses
+    // ("+1.234" of "+1.23456E+09"). Parsed here rather than through a
+    // getter, whose fall-back 0 for "-1e999" would pass for a real 0 Hz.
+    const std::string answer = analyser_.QueryValue(query);
+    if (!analyser_.LastAnswerWhole())
+        return false;
+    bool ok = true; // the parser only ever clears it
+    hertz = ParseDouble(answer, ok);
+    return ok && std::isfinite(hertz);
 }
 
 std::string SegmentedTrace::SegmentText(std::uint64_t segment) const
@@ -152,7 +197,12 @@ void SegmentedTrace::EndAcquisition(bool restoreSpan)
 std::vector<double> SegmentedTrace::ReadTrace(std::int32_t trace)
 {
     bool whole = false;
-    return ReadSegment(trace, whole);
+    std::vector<double> values = ReadSegment(trace, whole);
+    if (whole)
+        return values;
+    // The front of a cut answer still parses, into values that are not the trace.
+    trace_.Write("Trace read of trace " + std::to_string(trace) + " timed out or failed; an empty trace");
+    return {};
 }
 
 std::vector<double> SegmentedTrace::ReadSegment(std::int32_t trace, bool& whole)

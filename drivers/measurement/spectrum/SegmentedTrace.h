@@ -18,10 +18,15 @@
 // a receiver may be delivered synchronously and may wait for the GUI thread
 // or start the next acquisition.
 //
-// An acquisition whose trace read timed out or failed, or whose next segment
-// would stop beyond what a double holds (a span read back at the ends of
-// the number range), ends at once with an empty trace, never a partial one:
-// the span it found is written back (unless nothing of it was changed yet),
+// An acquisition ends at once with an empty trace, never a partial one,
+// when a read it depends on cannot be trusted: a trace read that timed out
+// or failed; a span read back (start, then stop) that timed out or failed,
+// is no finite number or has its stop not above its start; a later
+// segment's start (the analyser's stop read back) that timed out or failed,
+// is no finite number or is not above the start of the segment before; or
+// a next segment that would stop beyond what a double holds. Nothing
+// computed from such a read is written: the span found is written back, as
+// read whole at the start, only when the acquisition had changed it;
 // continuous sweep comes back, one event is raised and one trace line says
 // why. No infinite or NaN frequency is ever written.
 //
@@ -55,6 +60,11 @@ struct TraceFamily {
     // Written once single sweep is selected, before the span is read; empty
     // for none.
     std::string setupCommand;
+    // The queries that read the span's start and stop frequency back, the
+    // getters' own: the acquisition parses their answers itself, so that an
+    // answer that is no number is not taken for a getter's fall-back 0.
+    std::string startQuery;
+    std::string stopQuery;
     // The query that reads a trace, from the driver's trace number.
     std::function<std::string(std::int32_t trace)> traceQuery;
     // The values of a trace answer.
@@ -92,7 +102,8 @@ public:
     // way nothing runs and nothing is sent.
     void OnSweepEnd(const std::function<bool()>& sweepEnded);
 
-    // Queries the trace by the family's numbering and parses the answer.
+    // Queries the trace by the family's numbering and parses the answer;
+    // empty, with a trace line, when the read timed out or failed.
     std::vector<double> ReadTrace(std::int32_t trace);
 
     // The state, each read under the lock.
@@ -111,6 +122,12 @@ private:
     // failed) and either starts the next segment or, after the last or a
     // failure, ends the acquisition; true then, with the values to raise.
     bool CompleteSegment(std::vector<double> values, bool whole, std::vector<double>& completed);
+    // Reads the span into sweepStart_ and sweepStop_; false, with why, when
+    // a read was not whole or the two are no finite span, stop above start.
+    bool ReadSpan(std::string& why);
+    // One frequency read back by the query: false when the read timed out
+    // or failed, or its answer is no finite number.
+    bool ReadFrequency(const std::string& query, double& hertz);
     // The trace's values, and whether its read neither timed out nor failed.
     std::vector<double> ReadSegment(std::int32_t trace, bool& whole);
     // Ends the acquisition under way: the span written back when asked, and
@@ -138,6 +155,8 @@ private:
     double sweepStart_ = 0.0;
     double sweepStop_ = 0.0;
     double segmentSpan_ = 0.0;
+    // The start of the segment under way, which its stop read back must pass.
+    double segmentStart_ = 0.0;
     std::vector<double> traceValues_;
     // Counts acquisitions started and cancelled, so that a step that let go
     // of the locks knows whether a new one began meanwhile.

@@ -2,6 +2,7 @@
 
 #include "drivers/sources/rf/RfCommandText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 namespace Tolvex {
 
@@ -32,7 +33,7 @@ void HpESG1000A::SetFrequency(double hertz)
 
 double HpESG1000A::Frequency()
 {
-    return StringToDouble(Query(":SOUR:FREQ:CW?"), 0);
+    return StringToDouble(QueryValue(":SOUR:FREQ:CW?"), 0);
 }
 
 void HpESG1000A::SetLevel(double value)
@@ -55,9 +56,9 @@ double HpESG1000A::Level()
     switch (levelUnit_) {
     case LevelVpp:
     case LevelVrms:
-        return StringToDouble(Query(std::string(Text::kVoltageLevel) + "?"), 0);
+        return StringToDouble(QueryValue(std::string(Text::kVoltageLevel) + "?"), 0);
     case LevelDbm:
-        return StringToDouble(Query(std::string(Text::kPowerLevel) + "?"), 0);
+        return StringToDouble(QueryValue(std::string(Text::kPowerLevel) + "?"), 0);
     default:
         return 0.0;
     }
@@ -70,7 +71,7 @@ void HpESG1000A::SetPhase(double degrees)
 
 double HpESG1000A::Phase()
 {
-    return StringToDouble(Query(":SOUR:PHASe?"), 0);
+    return StringToDouble(QueryValue(":SOUR:PHASe?"), 0);
 }
 
 void HpESG1000A::SetLevelUnit(std::int32_t unit)
@@ -90,7 +91,7 @@ void HpESG1000A::SetOutputEnabled(bool on)
 
 bool HpESG1000A::OutputEnabled()
 {
-    return Text::IsOn(Query(":OUTP:STAT?"));
+    return IsOnAnswer(QueryValue(":OUTP:STAT?"));
 }
 
 void HpESG1000A::SetModulationEnabled(bool on)
@@ -100,7 +101,7 @@ void HpESG1000A::SetModulationEnabled(bool on)
 
 bool HpESG1000A::ModulationEnabled()
 {
-    return Text::IsOn(Query(":OUTP:MOD?"));
+    return IsOnAnswer(QueryValue(":OUTP:MOD?"));
 }
 
 void HpESG1000A::SetExternalReference(bool)
@@ -119,7 +120,7 @@ void HpESG1000A::SetBurstEnabled(bool on)
 
 bool HpESG1000A::BurstEnabled()
 {
-    return Text::IsOn(Query(":BURS:STAT?"));
+    return IsOnAnswer(QueryValue(":BURS:STAT?"));
 }
 
 } // namespace Tolvex

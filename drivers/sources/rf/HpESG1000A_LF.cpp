@@ -2,6 +2,7 @@
 
 #include "drivers/sources/rf/RfCommandText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 namespace Tolvex {
 
@@ -51,7 +52,7 @@ void HpESG1000A_LF::SetFrequency(double hertz)
 
 double HpESG1000A_LF::Frequency()
 {
-    return StringToDouble(Query(":LFO:FUNC:FREQ?"), 0);
+    return StringToDouble(QueryValue(":LFO:FUNC:FREQ?"), 0);
 }
 
 void HpESG1000A_LF::SetAmplitude(double value)
@@ -61,7 +62,7 @@ void HpESG1000A_LF::SetAmplitude(double value)
 
 double HpESG1000A_LF::Amplitude()
 {
-    return StringToDouble(Query(":LFO:AMPL?"), 0);
+    return StringToDouble(QueryValue(":LFO:AMPL?"), 0);
 }
 
 void HpESG1000A_LF::SetAmplitudeUnit(std::int32_t)
@@ -80,7 +81,7 @@ void HpESG1000A_LF::SetOutputEnabled(bool on)
 
 bool HpESG1000A_LF::OutputEnabled()
 {
-    return Text::IsOn(Query(":LFO:STAT?"));
+    return IsOnAnswer(QueryValue(":LFO:STAT?"));
 }
 
 void HpESG1000A_LF::SetWaveform(std::uint32_t index)
@@ -95,7 +96,7 @@ void HpESG1000A_LF::SetWaveform(std::uint32_t index)
 
 std::uint32_t HpESG1000A_LF::Waveform()
 {
-    const std::string answer = Query(":LFO:FUNC:SHAP?");
+    const std::string answer = QueryValue(":LFO:FUNC:SHAP?");
     for (const ShapeWord& shape : kShapes) {
         if (answer.find(shape.word) != std::string::npos)
             return shape.index;
@@ -155,7 +156,7 @@ void HpESG1000A_LF::SetBurstEnabled(bool on)
 
 bool HpESG1000A_LF::BurstEnabled()
 {
-    return Text::IsOn(Query(":BURS:STAT?"));
+    return IsOnAnswer(QueryValue(":BURS:STAT?"));
 }
 
 } // namespace Tolvex

@@ -1,7 +1,6 @@
 #include "drivers/sources/rf/RfCommandText.h"
 
 #include "foundation/text/NumberConvert.h"
-#include "foundation/text/StringUtils.h"
 
 #include <cmath>
 #include <iomanip>
@@ -56,12 +55,6 @@ std::string Engineering(double value, const std::string& unit)
 std::string OnOff(bool on)
 {
     return on ? "ON" : "OFF";
-}
-
-bool IsOn(const std::string& answer)
-{
-    const std::string word = Trim(answer);
-    return word == "1" || ToUpper(word) == "ON";
 }
 
 double Clamp(double value, double low, double high)

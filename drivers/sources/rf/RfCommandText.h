@@ -41,12 +41,6 @@ std::string Engineering(double value, const std::string& unit);
 // "ON" or "OFF".
 std::string OnOff(bool on);
 
-// An answer to a boolean query means on when, trimmed, it is "1" (what SCPI
-// instruments answer) or "ON" in any letter case, and nothing else: a '1'
-// inside a garbled number ("-2147483648", "9.91E37") or a cut block is no
-// state.
-bool IsOn(const std::string& answer);
-
 // The value limited to [low, high]; NaN stays NaN.
 double Clamp(double value, double low, double high);
 

@@ -4,6 +4,7 @@
 #include "foundation/text/NumberConvert.h"
 #include "foundation/threads/Mutex.h"
 #include "instrument/scpi/ScpiBlock.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <cmath>
 
@@ -92,7 +93,7 @@ double RsSma100B::Frequency()
 {
     if (!ClockSelected())
         return RsSml::Frequency();
-    return StringToDouble(Query(":CSYNthesis:FREQuency?"), 0);
+    return StringToDouble(QueryValue(":CSYNthesis:FREQuency?"), 0);
 }
 
 void RsSma100B::SetLevel(double value)
@@ -121,7 +122,7 @@ double RsSma100B::Level()
     const std::int32_t unit = LevelUnit();
     if (unit != LevelVpp && unit != LevelVrms && unit != LevelDbm)
         return 0.0;
-    const std::string answer = Query(":CSYNthesis:POWer?");
+    const std::string answer = QueryValue(":CSYNthesis:POWer?");
     if (unit == LevelDbm)
         return StringToDouble(answer, 0);
     // An empty answer is no power of 0 dBm: it reads as a closed session does.
@@ -144,7 +145,7 @@ double RsSma100B::Phase()
 {
     if (!ClockSelected())
         return RsSml::Phase();
-    return StringToDouble(Query(":CSYNthesis:PHASe?"), 0);
+    return StringToDouble(QueryValue(":CSYNthesis:PHASe?"), 0);
 }
 
 void RsSma100B::SetOutputEnabled(bool on)
@@ -158,7 +159,7 @@ bool RsSma100B::OutputEnabled()
 {
     if (!ClockSelected())
         return RsSml::OutputEnabled();
-    return Text::IsOn(Query(":CSYNthesis:STATe?"));
+    return IsOnAnswer(QueryValue(":CSYNthesis:STATe?"));
 }
 
 void RsSma100B::SetOutputType(std::uint32_t type)
@@ -172,7 +173,7 @@ std::uint32_t RsSma100B::OutputType()
 {
     if (!ClockSelected())
         return SingleEndedSine;
-    const std::string answer = Query(":CSYNthesis:OTYPe?");
+    const std::string answer = QueryValue(":CSYNthesis:OTYPe?");
     for (const AnswerWord& candidate : kClockOutputAnswers) {
         if (answer.find(candidate.word) != std::string::npos)
             return candidate.type;

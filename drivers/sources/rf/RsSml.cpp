@@ -2,6 +2,7 @@
 
 #include "drivers/sources/rf/RfCommandText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 namespace Tolvex {
 
@@ -32,7 +33,7 @@ void RsSml::SetFrequency(double hertz)
 
 double RsSml::Frequency()
 {
-    return StringToDouble(Query(":SOUR:FREQ:CW?"), 0);
+    return StringToDouble(QueryValue(":SOUR:FREQ:CW?"), 0);
 }
 
 void RsSml::SetLevel(double value)
@@ -55,9 +56,9 @@ double RsSml::Level()
     switch (levelUnit_) {
     case LevelVpp:
     case LevelVrms:
-        return StringToDouble(Query(std::string(Text::kVoltageLevel) + "?"), 0);
+        return StringToDouble(QueryValue(std::string(Text::kVoltageLevel) + "?"), 0);
     case LevelDbm:
-        return StringToDouble(Query(std::string(Text::kPowerLevel) + "?"), 0);
+        return StringToDouble(QueryValue(std::string(Text::kPowerLevel) + "?"), 0);
     default:
         return 0.0;
     }
@@ -70,7 +71,7 @@ void RsSml::SetPhase(double degrees)
 
 double RsSml::Phase()
 {
-    return StringToDouble(Query(":SOUR:PHASe" + IntToString(Channel() + 1) + "?"), 0);
+    return StringToDouble(QueryValue(":SOUR:PHASe" + IntToString(Channel() + 1) + "?"), 0);
 }
 
 void RsSml::SetLevelUnit(std::int32_t unit)
@@ -90,7 +91,7 @@ void RsSml::SetOutputEnabled(bool on)
 
 bool RsSml::OutputEnabled()
 {
-    return Text::IsOn(Query(":OUTPut1:STATe?"));
+    return IsOnAnswer(QueryValue(":OUTPut1:STATe?"));
 }
 
 void RsSml::SetModulationEnabled(bool on)
@@ -100,7 +101,7 @@ void RsSml::SetModulationEnabled(bool on)
 
 bool RsSml::ModulationEnabled()
 {
-    return Text::IsOn(Query(":OUTP:MOD?"));
+    return IsOnAnswer(QueryValue(":OUTP:MOD?"));
 }
 
 void RsSml::SetExternalReference(bool external)
@@ -110,7 +111,7 @@ void RsSml::SetExternalReference(bool external)
 
 bool RsSml::ExternalReference()
 {
-    return Query(":SOURce:ROSCillator:SOURce?").find("EXT") != std::string::npos;
+    return QueryValue(":SOURce:ROSCillator:SOURce?").find("EXT") != std::string::npos;
 }
 
 void RsSml::SetBurstEnabled(bool on)
@@ -120,7 +121,7 @@ void RsSml::SetBurstEnabled(bool on)
 
 bool RsSml::BurstEnabled()
 {
-    return Text::IsOn(Query(":BURS:STAT?"));
+    return IsOnAnswer(QueryValue(":BURS:STAT?"));
 }
 
 } // namespace Tolvex

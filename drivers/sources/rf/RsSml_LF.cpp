@@ -3,6 +3,7 @@
 #include "drivers/sources/rf/RfCommandText.h"
 #include "drivers/sources/waveform/AmplitudeValue.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 namespace Tolvex {
 
@@ -43,7 +44,7 @@ void RsSml_LF::SetFrequency(double hertz)
 
 double RsSml_LF::Frequency()
 {
-    return StringToDouble(Query(":SOUR2:FREQ:CW?"), 0);
+    return StringToDouble(QueryValue(":SOUR2:FREQ:CW?"), 0);
 }
 
 void RsSml_LF::SetAmplitude(double value)
@@ -57,7 +58,7 @@ double RsSml_LF::Amplitude()
 {
     if (!HasAmplitudeUnit())
         return 0.0;
-    const AmplitudeValue amplitude(StringToDouble(Query(":OUTP2:VOLT?"), 0), Vpp, Load());
+    const AmplitudeValue amplitude(StringToDouble(QueryValue(":OUTP2:VOLT?"), 0), Vpp, Load());
     switch (amplitudeUnit_) {
     case Vrms:
         return amplitude.Vrms();
@@ -85,7 +86,7 @@ void RsSml_LF::SetOutputEnabled(bool on)
 
 bool RsSml_LF::OutputEnabled()
 {
-    return Text::IsOn(Query(":OUTP2?"));
+    return IsOnAnswer(QueryValue(":OUTP2?"));
 }
 
 void RsSml_LF::SetWaveform(std::uint32_t)
@@ -141,7 +142,7 @@ void RsSml_LF::SetExternalReference(bool external)
 
 bool RsSml_LF::ExternalReference()
 {
-    return Query(":SOURce:ROSCillator:SOURce?").find("EXT") != std::string::npos;
+    return QueryValue(":SOURce:ROSCillator:SOURce?").find("EXT") != std::string::npos;
 }
 
 bool RsSml_LF::HasAmplitudeUnit() const

@@ -2,6 +2,7 @@
 
 #include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <locale>
 #include <sstream>
@@ -54,7 +55,7 @@ void DS360::SetFrequency(double hertz)
 
 double DS360::Frequency()
 {
-    return StringToDouble(Query("FREQ?"), 0.0);
+    return StringToDouble(QueryValue("FREQ?"), 0.0);
 }
 
 void DS360::SetDutyCycle(double)
@@ -73,7 +74,7 @@ void DS360::SetAmplitude(double value)
 
 double DS360::Amplitude()
 {
-    return StringToDouble(Query(std::string("AMPL?") + UnitSuffix(unit_)), 0.0);
+    return StringToDouble(QueryValue(std::string("AMPL?") + UnitSuffix(unit_)), 0.0);
 }
 
 void DS360::SetAmplitudeUnit(std::int32_t unit)
@@ -93,7 +94,7 @@ void DS360::SetOutputEnabled(bool on)
 
 bool DS360::OutputEnabled()
 {
-    return StringToInt(Query("OUTE?"), 0) != 0;
+    return IsOnAnswer(QueryValue("OUTE?"));
 }
 
 void DS360::SetWaveform(std::uint32_t index)
@@ -104,7 +105,7 @@ void DS360::SetWaveform(std::uint32_t index)
 
 std::uint32_t DS360::Waveform()
 {
-    switch (StringToInt(Query("FUNC?"), 0)) {
+    switch (StringToInt(QueryValue("FUNC?"), 0)) {
     case kSquareCode: return Square;
     case kNoiseCode: return Noise;
     default: return Sine;
@@ -118,7 +119,7 @@ void DS360::SetOffset(double volts)
 
 double DS360::Offset()
 {
-    return StringToDouble(Query("OFFS?"), 0.0);
+    return StringToDouble(QueryValue("OFFS?"), 0.0);
 }
 
 void DS360::SetPulseWidth(double)
@@ -138,7 +139,7 @@ void DS360::SetOutputLoad(bool highImpedance)
 
 bool DS360::OutputLoad()
 {
-    return StringToInt(Query("TERM?"), 0) != 0;
+    return StringToInt(QueryValue("TERM?"), 0) != 0;
 }
 
 void DS360::SetSpareOption(bool)

@@ -2,7 +2,7 @@
 
 #include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
-#include "foundation/text/StringUtils.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
 #include <iomanip>
@@ -60,7 +60,7 @@ void Hp33120::SetFrequency(double hertz)
 
 double Hp33120::Frequency()
 {
-    return StringToDouble(Query("SOUR:FREQ?"), 0.0);
+    return StringToDouble(QueryValue("SOUR:FREQ?"), 0.0);
 }
 
 void Hp33120::SetDutyCycle(double percent)
@@ -70,7 +70,7 @@ void Hp33120::SetDutyCycle(double percent)
 
 double Hp33120::DutyCycle()
 {
-    return StringToDouble(Query("SOUR:PULS:DCYC?"), 0.0);
+    return StringToDouble(QueryValue("SOUR:PULS:DCYC?"), 0.0);
 }
 
 void Hp33120::SetAmplitude(double value)
@@ -80,7 +80,7 @@ void Hp33120::SetAmplitude(double value)
 
 double Hp33120::Amplitude()
 {
-    return StringToDouble(Query("SOUR:VOLT?"), 0.0);
+    return StringToDouble(QueryValue("SOUR:VOLT?"), 0.0);
 }
 
 void Hp33120::SetAmplitudeUnit(std::int32_t unit)
@@ -93,7 +93,7 @@ void Hp33120::SetAmplitudeUnit(std::int32_t unit)
 
 std::int32_t Hp33120::AmplitudeUnit()
 {
-    const std::string answer = Query("VOLT:UNIT?");
+    const std::string answer = QueryValue("VOLT:UNIT?");
     if (answer.find("VPP") != std::string::npos)
         return ArbAmplitudeUnit::Vpp;
     if (answer.find("VRMS") != std::string::npos)
@@ -122,7 +122,7 @@ void Hp33120::SetWaveform(std::uint32_t index)
 
 std::uint32_t Hp33120::Waveform()
 {
-    const std::string answer = Query("SOUR:FUNC:SHAP?");
+    const std::string answer = QueryValue("SOUR:FUNC:SHAP?");
     for (const Shape& shape : kShapes) {
         if (answer.find(shape.name) != std::string::npos)
             return shape.index;
@@ -137,7 +137,7 @@ void Hp33120::SetOffset(double volts)
 
 double Hp33120::Offset()
 {
-    return StringToDouble(Query("SOUR:VOLT:OFFS?"), 0.0);
+    return StringToDouble(QueryValue("SOUR:VOLT:OFFS?"), 0.0);
 }
 
 void Hp33120::SetPulseWidth(double)
@@ -157,7 +157,7 @@ void Hp33120::SetOutputLoad(bool highImpedance)
 bool Hp33120::OutputLoad()
 {
     // A numeric answer (50, or 9.9E+37 for an open load) is not read as high impedance.
-    return Query("OUTP:LOAD?").find("MAX") != std::string::npos;
+    return QueryValue("OUTP:LOAD?").find("MAX") != std::string::npos;
 }
 
 void Hp33120::SetSpareOption(bool)
@@ -200,9 +200,7 @@ bool Hp33120::BurstEnabled()
 
 bool Hp33120::QuerySwitch(const std::string& query)
 {
-    // SCPI boolean queries answer 1 or 0; some firmware echoes ON/OFF.
-    const std::string answer = Query(query);
-    return answer == "1" || ToUpper(answer).find("ON") != std::string::npos;
+    return IsOnAnswer(QueryValue(query));
 }
 
 // ---- Hp33220 ---------------------------------------------------------------

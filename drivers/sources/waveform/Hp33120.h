@@ -63,7 +63,7 @@ public:
     virtual bool BurstEnabled();
 
 protected:
-    // An on/off query: "ON" in any letter case, or the SCPI boolean 1.
+    // An on/off query, read by IsOnAnswer; a read that is not whole reads off.
     bool QuerySwitch(const std::string& query);
 };
 

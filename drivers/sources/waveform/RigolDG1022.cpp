@@ -2,7 +2,7 @@
 
 #include "drivers/sources/waveform/ArbText.h"
 #include "foundation/text/NumberConvert.h"
-#include "foundation/text/StringUtils.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
 #include <iterator>
@@ -27,12 +27,6 @@ const ShapeWord kShapeWords[] = {
 };
 
 const char* const kUnits[] = {"VPP", "VRMS", "DBM"};
-
-// The instrument answers ON/OFF, and 1/0 to the SCPI boolean form.
-bool IsOn(const std::string& answer)
-{
-    return answer == "1" || ToUpper(answer).find("ON") != std::string::npos;
-}
 
 bool Contains(const std::string& answer, const char* text)
 {
@@ -67,7 +61,7 @@ void RigolDG1022::SetFrequency(double hertz)
 
 double RigolDG1022::Frequency()
 {
-    return StringToDouble(Query(Header("FREQ") + "?"), 0.0);
+    return StringToDouble(QueryValue(Header("FREQ") + "?"), 0.0);
 }
 
 void RigolDG1022::SetDutyCycle(double percent)
@@ -78,7 +72,7 @@ void RigolDG1022::SetDutyCycle(double percent)
 
 double RigolDG1022::DutyCycle()
 {
-    return StringToDouble(Query(Header("PULS:DCYC") + "?"), 0.0);
+    return StringToDouble(QueryValue(Header("PULS:DCYC") + "?"), 0.0);
 }
 
 void RigolDG1022::SetAmplitude(double value)
@@ -88,7 +82,7 @@ void RigolDG1022::SetAmplitude(double value)
 
 double RigolDG1022::Amplitude()
 {
-    return StringToDouble(Query(Header("VOLT") + "?"), 0.0);
+    return StringToDouble(QueryValue(Header("VOLT") + "?"), 0.0);
 }
 
 void RigolDG1022::SetAmplitudeUnit(std::int32_t unit)
@@ -100,7 +94,7 @@ void RigolDG1022::SetAmplitudeUnit(std::int32_t unit)
 
 std::int32_t RigolDG1022::AmplitudeUnit()
 {
-    const std::string answer = Query(Header("VOLT:UNIT") + "?");
+    const std::string answer = QueryValue(Header("VOLT:UNIT") + "?");
     if (Contains(answer, "VPP"))
         return Vpp;
     if (Contains(answer, "VRMS"))
@@ -115,7 +109,7 @@ void RigolDG1022::SetOutputEnabled(bool on)
 
 bool RigolDG1022::OutputEnabled()
 {
-    return IsOn(Query(Header("OUTP") + "?"));
+    return IsOnAnswer(QueryValue(Header("OUTP") + "?"));
 }
 
 void RigolDG1022::SetWaveform(std::uint32_t index)
@@ -127,7 +121,7 @@ void RigolDG1022::SetWaveform(std::uint32_t index)
 
 std::uint32_t RigolDG1022::Waveform()
 {
-    const std::string answer = Query(Header("FUNC") + "?");
+    const std::string answer = QueryValue(Header("FUNC") + "?");
     for (const ShapeWord& shape : kShapeWords) {
         if (Contains(answer, shape.text))
             return shape.index;
@@ -142,7 +136,7 @@ void RigolDG1022::SetOffset(double volts)
 
 double RigolDG1022::Offset()
 {
-    return StringToDouble(Query(Header("VOLT:OFFS") + "?"), 0.0);
+    return StringToDouble(QueryValue(Header("VOLT:OFFS") + "?"), 0.0);
 }
 
 void RigolDG1022::SetPulseWidth(double)
@@ -161,7 +155,7 @@ void RigolDG1022::SetPhase(double degrees)
 
 double RigolDG1022::Phase()
 {
-    return StringToDouble(Query(Header("VOLT:PHAS") + "?"), 0.0);
+    return StringToDouble(QueryValue(Header("VOLT:PHAS") + "?"), 0.0);
 }
 
 void RigolDG1022::SetOutputLoad(bool highImpedance)
@@ -171,7 +165,7 @@ void RigolDG1022::SetOutputLoad(bool highImpedance)
 
 bool RigolDG1022::OutputLoad()
 {
-    return Contains(Query("OUTP:LOAD?"), "INF");
+    return Contains(QueryValue("OUTP:LOAD?"), "INF");
 }
 
 void RigolDG1022::SetSpareOption(bool)
@@ -199,7 +193,7 @@ void RigolDG1022::SetSyncOutputEnabled(bool on)
 
 bool RigolDG1022::SyncOutputEnabled()
 {
-    return IsOn(Query("OUTP:SYNC?"));
+    return IsOnAnswer(QueryValue("OUTP:SYNC?"));
 }
 
 void RigolDG1022::SetBurstEnabled(bool on)
@@ -209,7 +203,7 @@ void RigolDG1022::SetBurstEnabled(bool on)
 
 bool RigolDG1022::BurstEnabled()
 {
-    return IsOn(Query("BM:STAT?"));
+    return IsOnAnswer(QueryValue("BM:STAT?"));
 }
 
 std::string RigolDG1022::Header(const char* header) const

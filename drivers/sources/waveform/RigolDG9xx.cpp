@@ -2,8 +2,8 @@
 
 #include "drivers/sources/waveform/AmplitudeValue.h"
 #include "foundation/text/NumberConvert.h"
-#include "foundation/text/StringUtils.h"
 #include "instrument/scpi/ScpiBlock.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,12 +43,6 @@ std::string Plain(double value)
 bool IsAmplitudeUnit(std::int32_t unit)
 {
     return unit == Vpp || unit == Vrms || unit == Dbm;
-}
-
-// The instrument answers ON/OFF, and 1/0 to the SCPI boolean form.
-bool IsOn(const std::string& answer)
-{
-    return answer == "1" || ToUpper(answer).find("ON") != std::string::npos;
 }
 
 bool Contains(const std::string& answer, const char* text)
@@ -97,7 +91,7 @@ void RigolDG9xx::SetFrequency(double hertz)
 
 double RigolDG9xx::Frequency()
 {
-    return StringToDouble(Query(Source() + ":FREQ?"), 0.0);
+    return StringToDouble(QueryValue(Source() + ":FREQ?"), 0.0);
 }
 
 void RigolDG9xx::SetDutyCycle(double percent)
@@ -108,7 +102,7 @@ void RigolDG9xx::SetDutyCycle(double percent)
 
 double RigolDG9xx::DutyCycle()
 {
-    return StringToDouble(Query(Source() + ":FUNCtion:SQUare:DCYCle?"), 0.0);
+    return StringToDouble(QueryValue(Source() + ":FUNCtion:SQUare:DCYCle?"), 0.0);
 }
 
 void RigolDG9xx::SetAmplitude(double value)
@@ -125,7 +119,7 @@ double RigolDG9xx::Amplitude()
     const std::int32_t unit = AmplitudeUnit();
     if (!IsAmplitudeUnit(unit))
         return 0.0;
-    const double vpp = StringToDouble(Query(Source() + ":VOLTage?"), 0.0);
+    const double vpp = StringToDouble(QueryValue(Source() + ":VOLTage?"), 0.0);
     const AmplitudeValue amplitude(vpp, Vpp, ConversionLoad());
     switch (unit) {
     case Vrms: return amplitude.Vrms();
@@ -151,7 +145,7 @@ void RigolDG9xx::SetOutputEnabled(bool on)
 
 bool RigolDG9xx::OutputEnabled()
 {
-    return IsOn(Query(Output() + ":STATe?"));
+    return IsOnAnswer(QueryValue(Output() + ":STATe?"));
 }
 
 void RigolDG9xx::SetWaveform(std::uint32_t index)
@@ -163,7 +157,7 @@ void RigolDG9xx::SetWaveform(std::uint32_t index)
 
 std::uint32_t RigolDG9xx::Waveform()
 {
-    const std::string answer = Query(Source() + ":FUNC:SHAPe?");
+    const std::string answer = QueryValue(Source() + ":FUNC:SHAPe?");
     for (std::uint32_t index = 0; index < kUserShape; ++index) {
         if (Contains(answer, kShapes[index]))
             return index;
@@ -178,7 +172,7 @@ void RigolDG9xx::SetOffset(double volts)
 
 double RigolDG9xx::Offset()
 {
-    return StringToDouble(Query(Source() + ":VOLTage:OFFset?"), 0.0);
+    return StringToDouble(QueryValue(Source() + ":VOLTage:OFFset?"), 0.0);
 }
 
 void RigolDG9xx::SetPulseWidth(double seconds)
@@ -188,7 +182,7 @@ void RigolDG9xx::SetPulseWidth(double seconds)
 
 double RigolDG9xx::PulseWidth()
 {
-    return StringToDouble(Query(Source() + ":FUNCtion:PULSe:WIDTh?"), 0.0);
+    return StringToDouble(QueryValue(Source() + ":FUNCtion:PULSe:WIDTh?"), 0.0);
 }
 
 void RigolDG9xx::SetPhase(double degrees)
@@ -198,7 +192,7 @@ void RigolDG9xx::SetPhase(double degrees)
 
 double RigolDG9xx::Phase()
 {
-    return StringToDouble(Query(Source() + ":PHASe:ADJust?"), 0.0);
+    return StringToDouble(QueryValue(Source() + ":PHASe:ADJust?"), 0.0);
 }
 
 void RigolDG9xx::SetOutputLoad(bool highImpedance)
@@ -208,7 +202,7 @@ void RigolDG9xx::SetOutputLoad(bool highImpedance)
 
 bool RigolDG9xx::OutputLoad()
 {
-    return Contains(Query("OUTP:LOAD?"), "INF");
+    return Contains(QueryValue("OUTP:LOAD?"), "INF");
 }
 
 void RigolDG9xx::SetExternalReference(bool external)
@@ -218,7 +212,7 @@ void RigolDG9xx::SetExternalReference(bool external)
 
 bool RigolDG9xx::ExternalReference()
 {
-    return Contains(Query(":ROSCillator:SOURce:CURRent?"), "EXT");
+    return Contains(QueryValue(":ROSCillator:SOURce:CURRent?"), "EXT");
 }
 
 void RigolDG9xx::SetBurstEnabled(bool on)
@@ -228,7 +222,7 @@ void RigolDG9xx::SetBurstEnabled(bool on)
 
 bool RigolDG9xx::BurstEnabled()
 {
-    return IsOn(Query("BM:STAT?"));
+    return IsOnAnswer(QueryValue("BM:STAT?"));
 }
 
 void RigolDG9xx::SetSyncOutputEnabled(bool on)
@@ -238,7 +232,7 @@ void RigolDG9xx::SetSyncOutputEnabled(bool on)
 
 bool RigolDG9xx::SyncOutputEnabled()
 {
-    return IsOn(Query(Output() + ":SYNC?"));
+    return IsOnAnswer(QueryValue(Output() + ":SYNC?"));
 }
 
 std::string RigolDG9xx::Source() const

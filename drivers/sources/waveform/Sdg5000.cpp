@@ -6,6 +6,7 @@
 #include "foundation/text/StringUtils.h"
 #include "foundation/threads/Mutex.h"
 #include "instrument/scpi/ScpiBlock.h"
+#include "instrument/scpi/ScpiBoolean.h"
 
 #include <cmath>
 #include <iomanip>
@@ -68,13 +69,11 @@ StringList Fields(const std::string& answer)
     return fields;
 }
 
-// A state word: "ON" in any letter case, or the SCPI boolean 1 (alone or
-// behind the command header, "C1:OUTP 1").
+// A state word, alone or behind the command header ("C1:OUTP ON").
 bool FieldIsOn(const std::string& field)
 {
     const std::size_t blank = field.rfind(' ');
-    const std::string word = blank == std::string::npos ? field : field.substr(blank + 1);
-    return word == "1" || ToUpper(field).find("ON") != std::string::npos;
+    return IsOnAnswer(blank == std::string::npos ? field : field.substr(blank + 1));
 }
 
 } // namespace
@@ -101,7 +100,7 @@ double Sdg5000::ParameterValue(Parameter parameter)
 
 std::string Sdg5000::QueryParameter(const std::string& query, const std::string& key, const std::string& unitSuffix)
 {
-    const StringList fields = Fields(Query(query));
+    const StringList fields = Fields(QueryValue(query));
     const std::int32_t found = fields.FindNoCase(key);
     if (found < 0)
         return std::string();
@@ -111,7 +110,7 @@ std::string Sdg5000::QueryParameter(const std::string& query, const std::string&
 
 std::string Sdg5000::QueryField(const std::string& query, unsigned index)
 {
-    return Fields(Query(query)).At(index);
+    return Fields(QueryValue(query)).At(index);
 }
 
 bool Sdg5000::QueryState(const std::string& query)
@@ -315,7 +314,7 @@ void Sdg5000::SetExternalReference(bool external)
 
 bool Sdg5000::ExternalReference()
 {
-    return Query("ROSC?").find("EXT") != std::string::npos;
+    return QueryValue("ROSC?").find("EXT") != std::string::npos;
 }
 
 // ---- The driver's own parameters ----------------------------------------------------

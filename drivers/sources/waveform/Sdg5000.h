@@ -43,8 +43,10 @@ public:
     void SetDutyCycle(double percent) override;
     double DutyCycle() override;
     // In the selected channel's unit; a unit outside ArbAmplitudeUnit sends
-    // nothing and reads 0, and so does a level whose voltage into the load
-    // read back is no finite number (a trace line says so).
+    // nothing and reads 0. A level whose voltage into the load read back is
+    // no finite number sends nothing (a trace line says so). The getter
+    // converts the voltage read as it is: 0 V, or no whole answer, reads
+    // minus infinity in dBm, as AmplitudeValue gives it.
     void SetAmplitude(double value) override;
     double Amplitude() override;
     // Stored for the selected channel, unchecked; nothing is sent.
@@ -96,9 +98,11 @@ public:
 
     // The value behind the key in the answer to the query (keys compared
     // without regard to case over the shorter length), with the unit suffix
-    // cut off; empty when the key is missing or the last field.
+    // cut off; empty when the key is missing or the last field, or when the
+    // answer is not whole.
     std::string QueryParameter(const std::string& query, const std::string& key, const std::string& unitSuffix);
-    // The answer's comma-separated field at the index; empty past the end.
+    // The answer's comma-separated field at the index; empty past the end
+    // or when the answer is not whole.
     std::string QueryField(const std::string& query, unsigned index);
 
     // The basic-wave parameters, indexing the driver's key table.

@@ -148,7 +148,14 @@ struct Simulator::Object {
     std::shared_ptr<Resource> resource;
     std::map<ViEventType, std::vector<std::pair<ViHndlr, ViAddr>>> handlers;
     std::vector<ViEventType> enabled;
-    std::vector<std::thread::id> runningHandlers;
+    // The handler calls running now: the thread and the handle of the call's
+    // event context, which tells the calls apart and their order (handles
+    // only grow).
+    struct HandlerCall {
+        std::thread::id thread;
+        ViEvent context;
+    };
+    std::vector<HandlerCall> runningHandlers;
     // Find list
     std::vector<std::string> found;
     size_t next = 0;
@@ -442,7 +449,7 @@ void Simulator::Deliver(ObjectPtr s, ViEventType type, int16_t triggerId, int32_
         event->attributes[VI_ATTR_OPER_NAME] = name;
     }
     objects_[handle] = event;
-    s->runningHandlers.push_back(std::this_thread::get_id());
+    s->runningHandlers.push_back(Object::HandlerCall{std::this_thread::get_id(), handle});
     const ViSession session = s->handle;
     lock.unlock();
     if (type == VI_EVENT_EXCEPTION)
@@ -455,18 +462,24 @@ void Simulator::Deliver(ObjectPtr s, ViEventType type, int16_t triggerId, int32_
         --t_inExceptionHandler;
     lock.lock();
     auto& running = s->runningHandlers;
-    running.erase(std::find(running.begin(), running.end(), std::this_thread::get_id()));
+    running.erase(std::find_if(running.begin(), running.end(),
+                               [handle](const Object::HandlerCall& call) { return call.context == handle; }));
     objects_.erase(handle);
     changed_.notify_all();
 }
 
 void Simulator::WaitHandlersIdle(const ObjectPtr& s, Lock& lock)
 {
+    // Only the calls running now: the caller has already stopped the new
+    // ones it cares about, and a storm of events of a kind still enabled
+    // starts one call after another without a gap the wait could see.
+    const ViObject startedBefore = nextHandle_;
     // A handler that closes or disables its own session must not wait for itself.
     const auto self = std::this_thread::get_id();
     changed_.wait(lock, [&] {
-        return std::all_of(s->runningHandlers.begin(), s->runningHandlers.end(),
-                           [&](std::thread::id id) { return id == self; });
+        return std::all_of(s->runningHandlers.begin(), s->runningHandlers.end(), [&](const Object::HandlerCall& call) {
+            return call.thread == self || call.context > startedBefore;
+        });
     });
 }
 

@@ -108,6 +108,8 @@ private:
     // Hands an event to the dispatch thread.
     void QueueEvent(const PendingEvent& event);
     void CloseObject(const ObjectPtr& obj, Lock& lock);
+    // Waits until the session's handler calls that run now (those of other
+    // threads) have returned; calls that start meanwhile are not waited for.
     void WaitHandlersIdle(const ObjectPtr& session, Lock& lock);
     ViStatus Finish(const char* function, ViObject object, std::string arguments, ViStatus status);
     // The frame of the four event calls: locks, finds the session and checks

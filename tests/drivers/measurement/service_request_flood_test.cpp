@@ -43,7 +43,7 @@ protected:
     // The requests raised on the instrument's side and not yet answered.
     std::size_t Waiting()
     {
-        return dynamic_cast<Tolvex::BasicEventSynchronizer&>(*driver().ServiceRequestEvent.Queue()).PendingCount();
+        return dynamic_cast<Tolvex::BasicEventSynchronizer&>(*driver().ServiceRequestEvent.Queue()).PendingCountForTest();
     }
 
     std::size_t Fetches() const { return Visa::ReceivedCount(Descriptor(), "FETCh?"); }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -61,12 +60,10 @@ private:
     std::vector<std::string> texts_;
 };
 
+// Whether one line, and one only, tells of the callback that threw this text.
 bool Traced(TestSupport::TraceLines& trace, const std::string& text)
 {
-    const std::vector<std::string> lines = trace.Lines();
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find("a callback threw") != std::string::npos && line.find(text) != std::string::npos;
-    });
+    return trace.Count("a callback threw, the event is dropped: " + text) == 1;
 }
 
 TEST(DeliveryException, QueuedEventsBehindAThrowingCallbackAreStillDeliveredAndEachThrowIsTraced)

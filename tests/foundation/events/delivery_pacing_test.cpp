@@ -1,13 +1,16 @@
 // How the queues keep the GUI thread's event loop turning: a delivery run
 // delivers what was queued when it began, so a source that raises again
-// from every callback can't hold the GUI thread in one run; and a queue
-// holds at most its limit of events, dropping (and counting in the trace)
-// what comes beyond it without leaving a raiser waiting.
+// from every callback can't hold the GUI thread in one run; a turn of the
+// event loop ends once it has spent its time budget and leaves the rest to
+// the next; and a queue holds at most its limit of events, dropping (and
+// counting in the trace) what comes beyond it without leaving a raiser
+// waiting.
 #include "foundation/events/EventSynchronizer.h"
 #include "foundation/events/EventThunker.h"
 #include "foundation/events/SynchronizedEventHandler.h"
 #include "foundation/events/ThunkedEventHandler.h"
 
+#include "tests/support/JoinGuard.h"
 #include "tests/support/TraceLines.h"
 #include "tests/support/Wait.h"
 
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -61,12 +65,30 @@ void RaiseValuesFromWorker(Sylvarn::StdEventHandler<ProcessCompletionEvent>& han
     }).join();
 }
 
-int TracedCount(TestSupport::TraceLines& trace, const std::string& text)
+// The clock a queue measures its turns with, moved on only by the
+// callbacks: each delivery takes exactly the time the test gives it.
+class TurnClock {
+public:
+    explicit TurnClock(BasicEventSynchronizer& queue)
+    {
+        queue.SetTurnClockForTest([this] { return now; });
+    }
+    void Spend(std::chrono::milliseconds cost) { now += cost; }
+
+    std::chrono::steady_clock::time_point now{};
+};
+
+// Runs the GUI thread's event loop once per turn until `count` events have
+// arrived; the number delivered in each turn.
+std::vector<std::size_t> DeliveredPerTurn(const Recorder& recorder, std::size_t count)
 {
-    const std::vector<std::string> lines = trace.Lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(text) != std::string::npos;
-    }));
+    std::vector<std::size_t> perTurn;
+    for (std::size_t turn = 0; turn < 100 * count && recorder.values.size() < count; ++turn) {
+        const std::size_t before = recorder.values.size();
+        QCoreApplication::processEvents();
+        perTurn.push_back(recorder.values.size() - before);
+    }
+    return perTurn;
 }
 
 std::string DroppedLine(int count)
@@ -111,7 +133,7 @@ TEST(DeliveryPacing, ARunDeliversOnlyWhatWasQueuedWhenItBegan)
         RaiseValuesFromWorker(handler, 0, 1);
         dispatcher.receive(dispatcher.Id()); // one hop arrives: one run
         EXPECT_EQ(row.deliveredByOneRun, recorder.values.size());
-        EXPECT_EQ(row.queuedAfterIt, queue.PendingCount());
+        EXPECT_EQ(row.queuedAfterIt, queue.PendingCountForTest());
 
         // Every event still arrives, in order, each with its own hop.
         EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() == kChain; }));
@@ -131,6 +153,7 @@ TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
     Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
     handler.Connect(&recorder, &Recorder::OnCompletion);
     auto& queue = dynamic_cast<Tolvex::EventThunker&>(*handler.Queue());
+    TurnClock frozen(queue); // no turn runs out of time here
     int raised = 1;
     recorder.afterEach = [&](int) {
         const int now = std::min(2, kEvents - raised);
@@ -142,7 +165,7 @@ TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
     std::vector<std::size_t> waitingPerTurn;
     std::vector<std::size_t> deliveredPerTurn;
     for (int turn = 0; turn < 100 * kEvents && recorder.values.size() < std::size_t(kEvents); ++turn) {
-        const std::size_t waiting = queue.PendingCount();
+        const std::size_t waiting = queue.PendingCountForTest();
         const std::size_t before = recorder.values.size();
         QCoreApplication::processEvents();
         waitingPerTurn.push_back(waiting);
@@ -152,6 +175,97 @@ TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
     EXPECT_EQ((std::vector<std::size_t>{1, 2, 4, 8, 16, 32}), deliveredPerTurn);
     EXPECT_EQ(waitingPerTurn, deliveredPerTurn);
     EXPECT_EQ(Counting(kEvents), recorder.values);
+}
+
+// A backlog (the requests that came while the GUI thread was slower than
+// their source) is worked off in turns of the budget's length, each after
+// one event at least, in order; a synchronized raiser returns in the turn
+// that delivered its event. A raise on the GUI thread has no budget: its
+// caller counts on the delivery before the raise returns.
+TEST(DeliveryPacing, ATurnEndsOnceItsBudgetIsSpentAndTheNextGoesOnInOrder)
+{
+    constexpr int kBacklog = 12;
+    constexpr auto kBudget = BasicEventSynchronizer::kTurnBudget;
+    using Per = std::vector<std::size_t>;
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds cost; // of each callback
+        Per perTurn;
+    };
+    const std::vector<Row> rows = {
+        {"callbacks that take no time", std::chrono::milliseconds(0), Per{kBacklog}},
+        {"callbacks of half the budget", kBudget / 2, Per(kBacklog / 2, 2)},
+        {"callbacks of the whole budget", kBudget, Per(kBacklog, 1)},
+        {"callbacks longer than the budget", 3 * kBudget, Per(kBacklog, 1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            SCOPED_TRACE("thunked");
+            Recorder recorder;
+            Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
+            handler.Connect(&recorder, &Recorder::OnCompletion);
+            TurnClock clock(dynamic_cast<BasicEventSynchronizer&>(*handler.Queue()));
+            recorder.afterEach = [&](int) { clock.Spend(row.cost); };
+
+            RaiseValuesFromWorker(handler, 0, kBacklog);
+            EXPECT_EQ(row.perTurn, DeliveredPerTurn(recorder, kBacklog));
+            EXPECT_EQ(Counting(kBacklog), recorder.values);
+        }
+        {
+            SCOPED_TRACE("synchronized");
+            Recorder recorder;
+            Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent> handler;
+            handler.Connect(&recorder, &Recorder::OnCompletion);
+            auto& queue = dynamic_cast<Tolvex::EventSynchronizer&>(*handler.Queue());
+            TurnClock clock(queue);
+            std::atomic<std::size_t> returned{0};
+            std::size_t releasedEarly = 0;
+            bool released = true;
+            recorder.afterEach = [&](int) { clock.Spend(row.cost); };
+            std::vector<std::thread> raisers;
+            // A failed test still delivers, turn or not, so that every raiser returns.
+            TestSupport::JoinGuard joinRaisers(raisers, [&] {
+                PumpUntil([&] {
+                    queue.DeliverPending();
+                    return returned == raisers.size();
+                });
+            });
+            // One raiser at a time, so that the queue holds them in order.
+            for (int value = 0; value < kBacklog; ++value) {
+                raisers.emplace_back([&handler, &returned, value] {
+                    handler.Raise(ProcessCompletionEvent(value));
+                    ++returned;
+                });
+                ASSERT_TRUE(TestSupport::WaitUntil([&] { return queue.PendingCountForTest() == std::size_t(value + 1); }));
+            }
+            Per perTurn;
+            for (int turn = 0; turn < 100 * kBacklog && released && recorder.values.size() < std::size_t(kBacklog);
+                 ++turn) {
+                const std::size_t before = recorder.values.size();
+                QCoreApplication::processEvents();
+                perTurn.push_back(recorder.values.size() - before);
+                releasedEarly += returned > recorder.values.size() ? 1 : 0;
+                released = TestSupport::WaitUntil([&] { return returned == recorder.values.size(); });
+            }
+            EXPECT_EQ(row.perTurn, perTurn);
+            EXPECT_EQ(Counting(kBacklog), recorder.values);
+            EXPECT_EQ(0u, releasedEarly) << "raisers returned before their events were delivered";
+            EXPECT_TRUE(released) << "a raiser whose event was delivered still waited after the turn";
+        }
+        {
+            SCOPED_TRACE("raised on the GUI thread");
+            Recorder recorder;
+            Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
+            handler.Connect(&recorder, &Recorder::OnCompletion);
+            TurnClock clock(dynamic_cast<BasicEventSynchronizer&>(*handler.Queue()));
+            recorder.afterEach = [&](int) { clock.Spend(row.cost); };
+
+            RaiseValuesFromWorker(handler, 0, kBacklog);
+            handler.Raise(ProcessCompletionEvent(kBacklog));
+            EXPECT_EQ(Counting(kBacklog + 1), recorder.values);
+        }
+    }
 }
 
 // A storm the GUI thread does not keep up with: the queue keeps the first
@@ -167,15 +281,15 @@ TEST(DeliveryPacing, AFullQueueDropsLaterEventsAndTracesHowMany)
     auto& queue = dynamic_cast<Tolvex::EventThunker&>(*handler.Queue());
 
     RaiseValuesFromWorker(handler, 0, kLimit + kBeyond);
-    EXPECT_EQ(BasicEventSynchronizer::kPendingLimit, queue.PendingCount());
+    EXPECT_EQ(BasicEventSynchronizer::kPendingLimit, queue.PendingCountForTest());
     EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() >= std::size_t(kLimit); }));
     EXPECT_EQ(Counting(kLimit), recorder.values);
-    EXPECT_EQ(1, TracedCount(trace, DroppedLine(kBeyond)));
+    EXPECT_EQ(1, trace.Count(DroppedLine(kBeyond)));
 
     RaiseValuesFromWorker(handler, -1, 1);
     EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() > std::size_t(kLimit); }));
     EXPECT_EQ(-1, recorder.values.back());
-    EXPECT_EQ(1, TracedCount(trace, "later event(s) dropped")) << "nothing more was dropped";
+    EXPECT_EQ(1, trace.Count("later event(s) dropped")) << "nothing more was dropped";
 }
 
 // A synchronized raise that finds the queue full is dropped, and its raiser
@@ -211,7 +325,7 @@ TEST(DeliveryPacing, ASynchronizedRaiseThatAFullQueueDropsDoesNotWait)
     EXPECT_TRUE(PumpUntil([&] { return recorder.values.size() >= std::size_t(kLimit); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(Counting(kLimit), recorder.values);
-    EXPECT_EQ(1, TracedCount(trace, DroppedLine(1)));
+    EXPECT_EQ(1, trace.Count(DroppedLine(1)));
 }
 
 } // namespace

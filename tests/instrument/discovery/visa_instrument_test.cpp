@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,4 +202,52 @@ TEST_F(Instrument, DestroyingTheObjectDuringItsScanWaitsForTheScanAndCallsBackNo
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(before, listener.log) << "no callback, hook or completion after the end";
     EXPECT_TRUE(Tolvex::ResourceCache::Records().size() == static_cast<std::size_t>(n));
+}
+
+// Rescans queued while a pass runs on the scan thread each run a pass of
+// their own expression, in the order they came, whether they queue at the
+// session or at the instrument object.
+TEST_F(Instrument, RescansQueuedDuringAPassAreServedEachWithItsOwnExpression)
+{
+    struct Row {
+        const char* name;
+        bool throughTheObject;
+    };
+    for (const Row& row : {Row{"the session", false}, Row{"the instrument object", true}}) {
+        SCOPED_TRACE(row.name);
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Tolvex::VisaScpi::ClearCache();
+        // A silent meter: the pass lists nothing, so the cache stays empty and
+        // every rescan runs a pass; the other interfaces have nothing to find.
+        Bench(R"({"resources": [{"descriptor": "GPIB0::1::INSTR", "instrument": {}}]})");
+        Visa::HeldLine held("GPIB0::1::INSTR", "*IDN?");
+        ASSERT_TRUE(held.Installed());
+        Listener listener;
+        LoggingInstrument instrument(listener.log);
+        Tolvex::VisaScpi session;
+        std::function<void(const std::string&)> rescan;
+        if (row.throughTheObject) {
+            listener.Attach(instrument);
+            rescan = [&](const std::string& expression) { instrument.Rescan(expression); };
+        } else {
+            listener.Attach(session);
+            rescan = [&](const std::string& expression) { session.Rescan(expression); };
+        }
+
+        SimBench::ClearJournal();
+        rescan("(GPIB)?*INSTR");
+        ASSERT_TRUE(held.WaitUntilHeld(1, TestSupport::kWaitBound));
+        rescan("(USB)?*INSTR");
+        rescan("(TCPIP)?*INSTR");
+        held.Release();
+        ASSERT_TRUE(PumpUntil([&] { return listener.completions == 3; }));
+
+        std::vector<std::string> finds;
+        for (const Visa::JournalEntry& e : SimBench::Journal("viFindRsrc"))
+            finds.push_back(e.arguments.substr(0, e.arguments.find(' ')));
+        // The journal quotes the expression.
+        EXPECT_EQ(std::vector<std::string>({"\"(GPIB)?*INSTR\"", "\"(USB)?*INSTR\"", "\"(TCPIP)?*INSTR\""}),
+                  finds);
+    }
 }

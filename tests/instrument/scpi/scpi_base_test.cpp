@@ -6,6 +6,7 @@
 #include "foundation/text/StringUtils.h"
 #include "tests/support/IoEventRecorder.h"
 #include "tests/support/JoinGuard.h"
+#include "tests/support/TraceLines.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,57 @@ TEST(ScpiBase, LastAnswerWholeFollowsHowEachReadEnded)
     EXPECT_FALSE(other.LastAnswerWhole());
     s.Query("LATE?");
     EXPECT_FALSE(s.LastAnswerWhole());
+}
+
+// A value is read only from a whole answer: anything else reads as no
+// answer, and a read that ended in a time-out or an error says so once.
+TEST(ScpiBase, QueryValueGivesOnlyAWholeAnswer)
+{
+    struct Case {
+        std::string name;
+        std::string bytes;
+        Outcome outcome;
+        std::string value;
+        int traceLines;
+    };
+    const std::vector<Case> cases = {
+        {"whole", "12.5\n", Outcome::Answer, "12.5", 0},
+        {"whole and empty", "\n", Outcome::Answer, "", 0},
+        {"\"1\" of \"12.5\", then a time-out", "1", Outcome::Timeout, "", 1},
+        {"a time-out without a byte", "", Outcome::Timeout, "", 1},
+        {"\"+1\" of a read that failed", "+1", Outcome::Error, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeScpiTransport s;
+        s.SetOpen(true);
+        s.Script("VAL?", c.bytes, c.outcome);
+        TestSupport::TraceLines trace;
+        EXPECT_EQ(c.value, s.QueryValue("VAL?"));
+        EXPECT_EQ(Lines{"VAL?\n"}, s.Received());
+        EXPECT_EQ(c.traceLines, trace.Count("no whole answer to \"VAL?\"")) << ::testing::PrintToString(trace.Lines());
+    }
+}
+
+// A closed connection, and a call refused inside a read's callback, read as
+// no answer without a word.
+TEST(ScpiBase, QueryValueOfAClosedOrRefusedConnectionIsSilent)
+{
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    s.Script("VAL?", "7\n");
+    ASSERT_EQ("7", s.QueryValue("VAL?"));
+    TestSupport::TraceLines trace;
+    std::string nested = "not asked";
+    s.duringRead = [&] { nested = s.QueryValue("VAL?"); };
+    EXPECT_EQ("7", s.QueryValue("VAL?"));
+    EXPECT_EQ("", nested);
+    s.duringRead = nullptr;
+    s.SetOpen(false);
+    s.ClearReceived();
+    EXPECT_EQ("", s.QueryValue("VAL?"));
+    EXPECT_TRUE(s.Received().empty());
+    EXPECT_EQ(Lines{}, trace.Lines());
 }
 
 TEST(ScpiBase, LastCommandChangesOnlyThroughAnOpenWrite)

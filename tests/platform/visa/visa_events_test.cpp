@@ -93,6 +93,25 @@ ViStatus OnException(ViSession vi, ViEventType, ViEvent event, ViAddr user)
     return VI_SUCCESS;
 }
 
+// A storm without pause: every call reads the status byte, as a driver
+// does, and the instrument asks again before the call returns.
+struct Storm {
+    std::string descriptor;
+    std::atomic<int> started{0};
+    std::atomic<bool> stop{false};
+};
+
+ViStatus OnStormRequest(ViSession vi, ViEventType, ViEvent, ViAddr user)
+{
+    auto* storm = static_cast<Storm*>(user);
+    ++storm->started;
+    ViUInt16 stb = 0;
+    viReadSTB(vi, &stb);
+    if (!storm->stop)
+        SimBench::RaiseServiceRequest(storm->descriptor);
+    return VI_SUCCESS;
+}
+
 class VisaEvents : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
@@ -109,12 +128,16 @@ protected:
         SimBenchFixture::TearDown();
     }
 
-    ViSession Listen(const std::string& name, ViEventType type, ViHndlr handler, Recorder& r)
+    ViSession Listen(const std::string& name, ViEventType type, ViHndlr handler, ViAddr user)
     {
         const ViSession vi = OpenSession(rm_, name);
-        EXPECT_EQ(VI_SUCCESS, viInstallHandler(vi, type, handler, &r));
+        EXPECT_EQ(VI_SUCCESS, viInstallHandler(vi, type, handler, user));
         EXPECT_EQ(VI_SUCCESS, viEnableEvent(vi, type, VI_HNDLR, VI_NULL));
         return vi;
+    }
+    ViSession Listen(const std::string& name, ViEventType type, ViHndlr handler, Recorder& r)
+    {
+        return Listen(name, type, handler, static_cast<ViAddr>(&r));
     }
 
     ViSession rm_ = 0;
@@ -218,6 +241,57 @@ TEST_F(VisaEvents, NoHandlerRunsAfterDisableUninstallOrCloseHasReturned)
         ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return barrier.calls == 1; }));
         EXPECT_EQ(1, r.calls.load());
+        viClose(other);
+        viClose(vi);
+    }
+}
+
+// Ending the events of a session in a storm of its requests: the call stops
+// the new handler calls first and waits only for the one running, so it
+// returns while the storm goes on, and no call starts after it. The other
+// events go first (as a session's close does), while the requests still
+// come.
+TEST_F(VisaEvents, DisablingOrClosingReturnsDuringAStormAndNoHandlerStartsAfterIt)
+{
+    enum class Stop { DisableOthersThenRequests, Uninstall, Close };
+    for (Stop stop : {Stop::DisableOthersThenRequests, Stop::Uninstall, Stop::Close}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        Storm storm;
+        storm.descriptor = kEventsDmm;
+        Recorder exceptions, barrier;
+        const ViSession vi = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnStormRequest, &storm);
+        ASSERT_EQ(VI_SUCCESS, viInstallHandler(vi, VI_EVENT_EXCEPTION, OnException, &exceptions));
+        ASSERT_EQ(VI_SUCCESS, viEnableEvent(vi, VI_EVENT_EXCEPTION, VI_HNDLR, VI_NULL));
+        ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return storm.started > 3; }));
+
+        std::atomic<bool> returned{false};
+        std::atomic<int> startedWhenReturned{0};
+        std::thread stopper([&] {
+            if (stop == Stop::DisableOthersThenRequests) {
+                EXPECT_EQ(VI_SUCCESS, viDisableEvent(vi, VI_EVENT_EXCEPTION, VI_HNDLR));
+                EXPECT_EQ(VI_SUCCESS, viDisableEvent(vi, VI_EVENT_SERVICE_REQ, VI_HNDLR));
+            } else if (stop == Stop::Uninstall) {
+                EXPECT_EQ(VI_SUCCESS, viUninstallHandler(vi, VI_EVENT_SERVICE_REQ, OnStormRequest, &storm));
+            } else {
+                EXPECT_EQ(VI_SUCCESS, viClose(vi));
+            }
+            startedWhenReturned = storm.started.load();
+            returned = true;
+        });
+        // The watchdog: a stopper that waits for the storm to end gets it ended.
+        TestSupport::JoinGuard joinStopper(stopper, [&] { storm.stop = true; });
+        const bool returnedDuringTheStorm = TestSupport::WaitUntil([&] { return returned.load(); });
+        storm.stop = true;
+        stopper.join();
+        EXPECT_TRUE(returnedDuringTheStorm);
+
+        // In order of delivery, a request that reaches a second session comes
+        // after every one queued for the first.
+        const ViSession other = Listen(kEventsDmm, VI_EVENT_SERVICE_REQ, OnServiceRequest, barrier);
+        ASSERT_TRUE(SimBench::RaiseServiceRequest(kEventsDmm));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return barrier.calls == 1; }));
+        EXPECT_EQ(startedWhenReturned.load(), storm.started.load()) << "handler calls started after the call returned";
         viClose(other);
         viClose(vi);
     }

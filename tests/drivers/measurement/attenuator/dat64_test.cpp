@@ -3,11 +3,11 @@
 #include "drivers/measurement/attenuator/Dat64.h"
 
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 #include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,6 +16,7 @@
 namespace {
 
 using Tolvex::Dat64;
+using TestSupport::NotWholeRow;
 using TestSupport::Scripted;
 
 class Dat64Test : public TestSupport::DriverFixture<Dat64> {};
@@ -49,10 +50,9 @@ auto ResetRefused(std::string why)
     return [why](Dat64& d) {
         TestSupport::TraceLines trace;
         d.Reset();
-        const std::vector<std::string> lines = trace.Lines();
-        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&why](const std::string& line) {
-                      return line.find(why) != std::string::npos && line.find("nothing set") != std::string::npos;
-                  })) << ::testing::PrintToString(lines);
+        const std::vector<std::string> refusals = trace.Containing("nothing set");
+        ASSERT_EQ(1u, refusals.size()) << ::testing::PrintToString(trace.Lines());
+        EXPECT_NE(std::string::npos, refusals[0].find(why)) << refusals[0];
     };
 }
 
@@ -96,6 +96,9 @@ TEST_F(Dat64Test, AttenuationIsReadFromTheUnit)
         {"a unit after the number", {{"POW:ATT?", "7.5 dB"}}, attenuation, {"POW:ATT?"}, 7.5},
         {"no number gives 0", {{"POW:ATT?", "ERROR"}}, attenuation, {"POW:ATT?"}, 0.0},
         {"an empty answer gives 0", {{"POW:ATT?", ""}}, attenuation, {"POW:ATT?"}, 0.0},
+        NotWholeRow<Dat64>("\"1\" of \"12.5\", then a time-out, gives 0", "POW:ATT?",
+                           Visa::Answer::Text("12.5").CutAfter(1), attenuation, 0.0),
+        NotWholeRow<Dat64>("a read that fails gives 0", "POW:ATT?", Visa::Answer::IoError(), attenuation, 0.0),
     });
 }
 

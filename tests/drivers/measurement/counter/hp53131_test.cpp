@@ -234,10 +234,7 @@ TEST_F(Hp53131Test, RefusedIndexesAreTraced)
     driver().SetArmStartSource(-1);
     driver().SetArmStopSource(4, 1.0);
     driver().SetFunction(1); // accepted: no line
-    std::vector<std::string> refusals;
-    for (const std::string& line : trace.Lines())
-        if (line.find("Hp53131::") != std::string::npos)
-            refusals.push_back(line);
+    const std::vector<std::string> refusals = trace.Containing("Hp53131::");
     ASSERT_EQ(3u, refusals.size()) << ::testing::PrintToString(trace.Lines());
     EXPECT_NE(std::string::npos, refusals[0].find("SetFunction: index 6"));
     EXPECT_NE(std::string::npos, refusals[1].find("SetArmStartSource: index -1"));
@@ -344,9 +341,9 @@ TEST_F(Hp53131OpenTest, CountsALongOptionListInOnePass)
         if (HasFatalFailure())
             return opening;
         Script("*OPT?", options);
-        const std::uint64_t before = Tolvex::StringList::IndexedSteps();
+        const std::uint64_t before = Tolvex::StringList::IndexedStepsForTest();
         driver().Open();
-        opening.steps = Tolvex::StringList::IndexedSteps() - before;
+        opening.steps = Tolvex::StringList::IndexedStepsForTest() - before;
         opening.channels = driver().ChannelCount();
         return opening;
     };

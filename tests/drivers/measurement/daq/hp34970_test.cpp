@@ -6,11 +6,11 @@
 #include "foundation/threads/Mutex.h"
 #include "tests/drivers/measurement/daq/DaqTestSupport.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 #include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -159,10 +159,7 @@ auto TracingOnce(std::string text, F operation)
     return [text, operation](Hp34970& d) {
         TestSupport::TraceLines trace;
         const auto expectOneLine = [&trace, &text] {
-            const std::vector<std::string> lines = trace.Lines();
-            EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
-                          return line.find(text) != std::string::npos;
-                      })) << ::testing::PrintToString(lines);
+            EXPECT_EQ(1, trace.Count(text)) << ::testing::PrintToString(trace.Lines());
         };
         if constexpr (std::is_void_v<decltype(operation(d))>) {
             operation(d);
@@ -217,6 +214,9 @@ TEST_F(Hp34970Test, MainframeQueries)
          [](Hp34970& d) { return d.Mainframe().DigitalState(301); }, {"SOURce:DIGital:STATe? (@301)"}, 1},
         {"digital state not a number", {{"SOURce:DIGital:STATe? (@302)", "ABC"}},
          [](Hp34970& d) { return d.Mainframe().DigitalState(302); }, {"SOURce:DIGital:STATe? (@302)"}, 0},
+        TestSupport::NotWholeRow<Hp34970>("digital state cut after \"1\"", "SOURce:DIGital:STATe? (@301)",
+                                          Visa::Answer::Text("128").CutAfter(1),
+                                          [](Hp34970& d) { return d.Mainframe().DigitalState(301); }, 0),
         {"clock", {{"SYSTem:DATE?", "2019,03,07"}, {"SYSTem:TIME?", "09,05,04.250"}},
          [](Hp34970& d) { return static_cast<double>(d.Mainframe().Clock()); }, {"SYSTem:DATE?", "SYSTem:TIME?"},
          static_cast<double>(UtcSeconds(2019, 3, 7, 8, 5, 4))},
@@ -301,9 +301,7 @@ TEST_F(Hp34970Test, ConfigureSendsChannelsScanListTriggerAndFormat)
               Sent());
     ExpectNoUnscriptedQuery();
     EXPECT_EQ(8000, driver().Timeout());
-    const std::vector<std::string> lines = trace.Lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("Hp34970::Configure") != std::string::npos; }));
+    EXPECT_EQ(1, trace.Count("Hp34970::Configure")) << ::testing::PrintToString(trace.Lines());
 }
 
 TEST_F(Hp34970Test, ConfigureOfNothingSendsTheDefaults)
@@ -533,10 +531,7 @@ TEST_F(Hp34970Test, ReadOutDatesNoTimeHoldsAreStampedWithThePcClock)
     }
     EXPECT_EQ(-0.35, second[0].value);
     EXPECT_EQ(23.46, first[1].value);
-    const std::vector<std::string> lines = trace.Lines();
-    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                  return line.find("34970 read-out: 2 reading(s)") != std::string::npos;
-              })) << ::testing::PrintToString(lines);
+    EXPECT_EQ(1, trace.Count("34970 read-out: 2 reading(s)")) << ::testing::PrintToString(trace.Lines());
 }
 
 // A read-out whose read timed out or failed may end in a reading cut short
@@ -580,10 +575,7 @@ TEST_F(Hp34970Test, AReadOutThatTimedOutOrFailedAddsNoReadings)
         EXPECT_EQ((std::vector<double>{5.0}), values(101));
         EXPECT_EQ((std::vector<double>{6.0}), values(102));
         EXPECT_EQ((std::vector<std::int32_t>{StatusBytePolled()}), receiver.statusBytes);
-        const std::vector<std::string> lines = trace.Lines();
-        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-                      return l.find("FETCh?") != std::string::npos;
-                  })) << ::testing::PrintToString(lines);
+        EXPECT_EQ(1, trace.Count("FETCh?")) << ::testing::PrintToString(trace.Lines());
     }
 }
 

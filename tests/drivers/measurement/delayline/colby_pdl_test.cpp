@@ -13,6 +13,7 @@
 #include "platform/visa/sim/SimSync.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/JoinGuard.h"
+#include "tests/support/NotWholeAnswer.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -344,6 +345,8 @@ TYPED_TEST(DelayLines, CallerThreadQueriesGoStraightToTheInstrument)
          },
          {"DEL?"}, Reading::Near(1.15e-9, 1e-22)},
         {"delay unreadable", {{"DEL?", "?"}}, [](ColbyPdl& d) { return d.Delay(); }, {"DEL?"}, 0.0},
+        TestSupport::NotWholeRow<TypeParam>("delay cut after \"1.5\"", "DEL?", Visa::Answer::Text("1.5E-10").CutAfter(3),
+                                            [](ColbyPdl& d) { return d.Delay(); }, 0.0),
         {"error", {{"ERR?", " 0,\"No error\" "}}, [](ColbyPdl& d) { return d.SystemError(); }, {"ERR?"},
          "0,\"No error\""},
     });

@@ -5,6 +5,7 @@
 #include "drivers/measurement/dmm/Hp3446x.h"
 #include "tests/drivers/measurement/MeasurementInstruments.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,9 @@ TYPED_TEST(Multimeter, Getters)
         {"an empty answer", {{"CONF?", Visa::Answer::Empty()}}, configuration, {"CONF?"}, "0||"},
         {"quotes alone", {Configured("")}, configuration, {"CONF?"}, "0||"},
         {"no answer", {{"CONF?", silence}}, configuration, {"CONF?"}, "0||"},
+        TestSupport::NotWholeRow<TypeParam>("an answer cut inside the range", "CONF?",
+                                            Visa::Answer::Text("\"VOLT +1.000000E+01,+3.000000E-06\"").CutAfter(9),
+                                            configuration, "0||"),
 
         {"auto impedance 1", {{"INP:IMP:AUTO?", "1"}}, impedance, {"INP:IMP:AUTO?"}, true},
         {"auto impedance 0", {{"INP:IMP:AUTO?", "0"}}, impedance, {"INP:IMP:AUTO?"}, false},
@@ -152,10 +156,16 @@ TYPED_TEST(Multimeter, Getters)
         {"auto impedance on", {{"INP:IMP:AUTO?", "on"}}, impedance, {"INP:IMP:AUTO?"}, true},
         {"auto impedance OFF", {{"INP:IMP:AUTO?", "OFF"}}, impedance, {"INP:IMP:AUTO?"}, false},
         {"auto impedance of no answer", {{"INP:IMP:AUTO?", silence}}, impedance, {"INP:IMP:AUTO?"}, false},
+        {"auto impedance +1", {{"INP:IMP:AUTO?", "+1"}}, impedance, {"INP:IMP:AUTO?"}, true},
+        {"auto impedance +0", {{"INP:IMP:AUTO?", "+0"}}, impedance, {"INP:IMP:AUTO?"}, false},
         {"auto zero 1", {{"SENS:ZERO:AUTO?", "1"}}, zero, {"SENS:ZERO:AUTO?"}, true},
         {"auto zero 0", {{"SENS:ZERO:AUTO?", "0"}}, zero, {"SENS:ZERO:AUTO?"}, false},
         {"auto zero On", {{"SENS:ZERO:AUTO?", "On"}}, zero, {"SENS:ZERO:AUTO?"}, true},
         {"auto zero off", {{"SENS:ZERO:AUTO?", "off"}}, zero, {"SENS:ZERO:AUTO?"}, false},
+        {"auto zero +1", {{"SENS:ZERO:AUTO?", "+1"}}, zero, {"SENS:ZERO:AUTO?"}, true},
+        {"auto zero +0", {{"SENS:ZERO:AUTO?", "+0"}}, zero, {"SENS:ZERO:AUTO?"}, false},
+        TestSupport::NotWholeRow<TypeParam>("auto zero \"ON\", then a time-out", "SENS:ZERO:AUTO?",
+                                            Visa::Answer::Text("ON").CutAfter(2), zero, false),
 
         {"bandwidth MIN", {{"SENS:DET:BAND?", "MIN"}}, bandwidth, {"SENS:DET:BAND?"}, 0},
         {"bandwidth MAX", {{"SENS:DET:BAND?", "MAX"}}, bandwidth, {"SENS:DET:BAND?"}, 1},

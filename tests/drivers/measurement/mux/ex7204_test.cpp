@@ -4,6 +4,7 @@
 #include "drivers/measurement/mux/Ex7204.h"
 
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 #include "tests/support/TraceLines.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,9 @@ TEST_F(Ex7204Test, StateQueriesGiveTheAnswersValues)
     RunGetters({
         {"closed states", {{"ROUTe:CLOSe?(@K1_1,K1_2)", "1,0"}},
          [relays](Ex7204& d) { return Joined(d.ClosedStates(relays)); }, {"ROUTe:CLOSe?(@K1_1,K1_2)"}, "1,0"},
+        TestSupport::NotWholeRow<Ex7204>("closed states cut after the first", "ROUTe:CLOSe?(@K1_1,K1_2)",
+                                         Visa::Answer::Text("1,0").CutAfter(2),
+                                         [relays](Ex7204& d) { return Joined(d.ClosedStates(relays)); }, ""),
         {"channel verify", {{"ROUTe:CHANnel:VERify?(@K1_1,K1_2)", "0,1"}},
          [relays](Ex7204& d) { return Joined(d.ChannelVerify(relays)); }, {"ROUTe:CHANnel:VERify?(@K1_1,K1_2)"},
          "0,1"},
@@ -192,6 +196,8 @@ TEST_F(Ex7204Test, StateQueriesGiveTheAnswersValues)
         {"idle", {{"ROUT:MOD:BUSY?", "0"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, false},
         {"busy unreadable", {{"ROUT:MOD:BUSY?", "?"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"},
          false},
+        {"busy +1", {{"ROUT:MOD:BUSY?", "+1"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, true},
+        {"idle +0", {{"ROUT:MOD:BUSY?", "+0"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, false},
     });
 }
 
@@ -222,10 +228,7 @@ TEST_F(Ex7204Test, PathsAndPositionsOutsideTheTableAreRefusedWithATraceLine)
         TestSupport::TraceLines trace;
         EXPECT_EQ(0, c.run(driver()));
         EXPECT_EQ(Lines{}, Sent());
-        bool said = false;
-        for (const std::string& line : trace.Lines())
-            said = said || line.find(c.traced) != std::string::npos;
-        EXPECT_TRUE(said) << ::testing::PrintToString(trace.Lines());
+        EXPECT_EQ(1, trace.Count(c.traced)) << ::testing::PrintToString(trace.Lines());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "drivers/measurement/powermeter/AgilentU2000.h"
 #include "tests/drivers/measurement/MeasurementInstruments.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,15 @@ TEST_F(AgilentU2000Test, Getters)
         {"frequency that is no number", {{"FREQ?", "X"}}, frequency, {"FREQ?"}, 0.0},
         {"averaging", {{"AVER:COUN?", "+16"}}, averaging, {"AVER:COUN?"}, 16},
         {"averaging that is no number", {{"AVER:COUN?", "AUTO"}}, averaging, {"AVER:COUN?"}, 0},
+        TestSupport::NotWholeRow<AgilentU2000>("averaging cut after \"+1\"", "AVER:COUN?",
+                                               Visa::Answer::Text("+16").CutAfter(2), averaging, 0),
+        TestSupport::NotWholeRow<AgilentU2000>("frequency read that fails", "FREQ?", Visa::Answer::IoError(),
+                                               frequency, 0.0),
         {"range 1", {{"POW:AC:RANG?", "1"}}, range, {"POW:AC:RANG?"}, true},
         {"range 0", {{"POW:AC:RANG?", "0"}}, range, {"POW:AC:RANG?"}, false},
         {"range X", {{"POW:AC:RANG?", "X"}}, range, {"POW:AC:RANG?"}, false},
+        {"range +1", {{"POW:AC:RANG?", "+1"}}, range, {"POW:AC:RANG?"}, true},
+        {"range +0", {{"POW:AC:RANG?", "+0"}}, range, {"POW:AC:RANG?"}, false},
         {"unit DBM", {{"UNIT:POW?", "DBM"}}, unit, {"UNIT:POW?"}, 0},
         {"unit W", {{"UNIT:POW?", "W"}}, unit, {"UNIT:POW?"}, 1},
         {"unit of no answer", {{"UNIT:POW?", Visa::Answer::Silence()}}, unit, {"UNIT:POW?"}, 1},

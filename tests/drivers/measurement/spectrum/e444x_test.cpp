@@ -1,6 +1,7 @@
 // The E444x and E440x drivers' command texts, answers, fall-backs, screen
 // capture and full-screen display (the acquisition has its own test).
 #include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+#include "tests/support/NotWholeAnswer.h"
 #include "tests/support/KernelThreadId.h"
 
 #include "platform/visa/sim/SimBench.h"
@@ -82,6 +83,8 @@ TEST_F(E444xTest, Getters)
         {"stop", {{"FREQ:STOP?", "3E9"}}, [](E444x& a) { return a.StopFrequency(); }, {"FREQ:STOP?"}, 3e9},
         {"centre", {{"FREQ:CENT?", "2E9"}}, [](E444x& a) { return a.CenterFrequency(); }, {"FREQ:CENT?"}, 2e9},
         {"span", {{"FREQ:SPAN?", "1E6"}}, [](E444x& a) { return a.Span(); }, {"FREQ:SPAN?"}, 1e6},
+        TestSupport::NotWholeRow<E444x>("span cut after \"1\"", "FREQ:SPAN?", Visa::Answer::Text("1E6").CutAfter(1),
+                                        [](E444x& a) { return a.Span(); }, 0.0),
         {"attenuation", {{"POW:ATT?", "10.5"}}, [](E444x& a) { return a.Attenuation(); }, {"POW:ATT?"}, 10.5},
         {"reference level", {{"DISP:WIND:TRAC:Y:RLEV?", "-10"}}, [](E444x& a) { return a.ReferenceLevel(); },
          {"DISP:WIND:TRAC:Y:RLEV?"}, -10.0},
@@ -95,10 +98,21 @@ TEST_F(E444xTest, Getters)
         {"averaging on", {{"AVER?", "1"}, {"AVER:COUN?", "16"}}, [](E444x& a) { return a.Averaging(); },
          {"AVER?", "AVER:COUN?"}, 16},
         {"averaging off asks no count", {{"AVER?", "0"}}, [](E444x& a) { return a.Averaging(); }, {"AVER?"}, 0},
+        {"averaging +1", {{"AVER?", "+1"}, {"AVER:COUN?", "+16"}}, [](E444x& a) { return a.Averaging(); },
+         {"AVER?", "AVER:COUN?"}, 16},
+        {"averaging +0 asks no count", {{"AVER?", "+0"}}, [](E444x& a) { return a.Averaging(); }, {"AVER?"}, 0},
+        TestSupport::NotWholeRow<E444x>("averaging \"1\", then a time-out, asks no count", "AVER?",
+                                        Visa::Answer::Text("1").CutAfter(1), [](E444x& a) { return a.Averaging(); },
+                                        0),
         {"unit dbmv", {{"AUNITS?", "dbmv"}}, [](E444x& a) { return a.AmplitudeUnit(); }, {"AUNITS?"}, 1},
         {"unit DBM", {{"AUNITS?", "DBM"}}, [](E444x& a) { return a.AmplitudeUnit(); }, {"AUNITS?"}, 0},
         {"unit DB", {{"AUNITS?", "DB"}}, [](E444x& a) { return a.AmplitudeUnit(); }, {"AUNITS?"}, -1},
         {"continuous", {{"INIT:CONT?", "1"}}, [](E444x& a) { return a.ContinuousSweep(); }, {"INIT:CONT?"}, true},
+        {"continuous +1", {{"INIT:CONT?", "+1"}}, [](E444x& a) { return a.ContinuousSweep(); }, {"INIT:CONT?"},
+         true},
+        {"single +0", {{"INIT:CONT?", "+0"}}, [](E444x& a) { return a.ContinuousSweep(); }, {"INIT:CONT?"}, false},
+        {"10 is no state", {{"INIT:CONT?", "10"}}, [](E444x& a) { return a.ContinuousSweep(); }, {"INIT:CONT?"},
+         false},
         {"marker tracking", {{"CALCulate:MARK3:TRCK?", "1"}}, [](E444x& a) { return a.MarkerTracking(3); },
          {"CALCulate:MARK3:TRCK?"}, true},
         {"external reference", {{"ROSCillator:SOURce?", "EXT"}}, [](E444x& a) { return a.ExternalReference(); },
@@ -116,6 +130,8 @@ TEST_F(E444xTest, Getters)
              return values.size() == 2 ? values[0] + values[1] : 0.0;
          },
          {"TRAC:DATA? TRACE1"}, -110.5},
+        {"trace cut short is none", {{"TRAC:DATA? TRACE1", Visa::Answer::Text("-50.5,-60").CutAfter(5)}},
+         [](E444x& a) { return a.ReadTrace(1).empty(); }, {"TRAC:DATA? TRACE1"}, true},
         {"trace points", {}, [](E444x& a) { return a.TracePoints(); }, {}, 601},
         {"no preamp", {}, [](E444x& a) { return a.PreampEnabled(); }, {}, false},
         {"capture: the block's data, the file deleted after",
@@ -154,6 +170,8 @@ TEST_F(E440xTest, DiffersInTheReferenceAndTheFullScreen)
     RunGetters({
         {"external reference", {{"CAL:FREQ:REF?", "EXT"}}, [](E440x& a) { return a.ExternalReference(); },
          {"CAL:FREQ:REF?"}, true},
+        {"trace cut short is none", {{"TRAC:DATA? TRACE0", Visa::Answer::Text("-50.5,-60").CutAfter(5)}},
+         [](E440x& a) { return a.ReadTrace(0).empty(); }, {"TRAC:DATA? TRACE0"}, true},
     });
 }
 

@@ -1,6 +1,7 @@
 // The 8562E driver's mnemonics, answers and fall-backs (the acquisition has
 // its own test).
 #include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ TEST_F(HP8560Test, Getters)
         {"attenuation 10", {{"AT?", "10"}}, [](HP8560& a) { return a.Attenuation(); }, {"AT?"}, 10.0},
         {"attenuation 10.5 loses its fraction", {{"AT?", "10.5"}}, [](HP8560& a) { return a.Attenuation(); },
          {"AT?"}, 10.0},
+        TestSupport::NotWholeRow<HP8560>("attenuation cut after \"1\"", "AT?", Visa::Answer::Text("10").CutAfter(1),
+                                         [](HP8560& a) { return a.Attenuation(); }, 0.0),
         {"reference level", {{"RL?", "-10"}}, [](HP8560& a) { return a.ReferenceLevel(); }, {"RL?"}, -10.0},
         {"no preamp", {}, [](HP8560& a) { return a.PreampEnabled(); }, {}, false},
         {"resolution bandwidth", {{"RB?", "300"}}, [](HP8560& a) { return a.ResolutionBandwidth(); }, {"RB?"},
@@ -96,6 +99,8 @@ TEST_F(HP8560Test, Getters)
          {"TRA?"}, -30.75},
         {"trace 1 is B", {{"TRB?", "1"}}, [](HP8560& a) { return a.ReadTrace(1).at(0); }, {"TRB?"}, 1.0},
         {"trace 2 is B", {{"TRB?", "2"}}, [](HP8560& a) { return a.ReadTrace(2).at(0); }, {"TRB?"}, 2.0},
+        {"trace cut short is none", {{"TRA?", Visa::Answer::Text("-10.5,-20.25").CutAfter(5)}},
+         [](HP8560& a) { return a.ReadTrace(0).empty(); }, {"TRA?"}, true},
         {"trace points", {}, [](HP8560& a) { return a.TracePoints(); }, {}, 601},
     });
 }

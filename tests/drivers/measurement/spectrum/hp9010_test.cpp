@@ -1,6 +1,7 @@
 // The N9010A and N9320B drivers' command texts, answers and fall-backs (the
 // acquisitions have their own tests).
 #include "tests/drivers/measurement/spectrum/AnalyserInstruments.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ TEST_F(HP9010Test, Getters)
          {":SENSe:FREQuency:SPAN?"}, 1e5},
         {"span not a number", {{":SENSe:FREQuency:SPAN?", "ERR"}}, [](HP9010& a) { return a.Span(); },
          {":SENSe:FREQuency:SPAN?"}, 0.0},
+        TestSupport::NotWholeRow<HP9010>("span cut after \"1\"", ":SENSe:FREQuency:SPAN?",
+                                         Visa::Answer::Text("1E+05").CutAfter(1), [](HP9010& a) { return a.Span(); },
+                                         0.0),
         {"attenuation switches auto off first", {{":SENSe:POWer:RF:ATTenuation?", "10"}},
          [](HP9010& a) { return a.Attenuation(); },
          {":SENSe:POWer:RF:ATTenuation:AUTO OFF", ":SENSe:POWer:RF:ATTenuation?"}, 10.0},
@@ -90,6 +94,10 @@ TEST_F(HP9010Test, Getters)
         {"preamp on", {{":SENSe:POWer:RF:GAIN:STATe?", "1"}}, [](HP9010& a) { return a.PreampEnabled(); },
          {":SENSe:POWer:RF:GAIN:STATe?"}, true},
         {"preamp off", {{":SENSe:POWer:RF:GAIN:STATe?", "0"}}, [](HP9010& a) { return a.PreampEnabled(); },
+         {":SENSe:POWer:RF:GAIN:STATe?"}, false},
+        {"preamp +1", {{":SENSe:POWer:RF:GAIN:STATe?", "+1"}}, [](HP9010& a) { return a.PreampEnabled(); },
+         {":SENSe:POWer:RF:GAIN:STATe?"}, true},
+        {"preamp +0", {{":SENSe:POWer:RF:GAIN:STATe?", "+0"}}, [](HP9010& a) { return a.PreampEnabled(); },
          {":SENSe:POWer:RF:GAIN:STATe?"}, false},
         {"resolution bandwidth", {{":SENSe:BANDwidth:RESolution?", "3.0E+03"}},
          [](HP9010& a) { return a.ResolutionBandwidth(); }, {":SENSe:BANDwidth:RESolution?"}, 3e3},
@@ -109,6 +117,13 @@ TEST_F(HP9010Test, Getters)
          {":INITiate:CONTinuous?"}, true},
         {"single", {{":INITiate:CONTinuous?", "0"}}, [](HP9010& a) { return a.ContinuousSweep(); },
          {":INITiate:CONTinuous?"}, false},
+        {"continuous +1", {{":INITiate:CONTinuous?", "+1"}}, [](HP9010& a) { return a.ContinuousSweep(); },
+         {":INITiate:CONTinuous?"}, true},
+        {"single +0", {{":INITiate:CONTinuous?", "+0"}}, [](HP9010& a) { return a.ContinuousSweep(); },
+         {":INITiate:CONTinuous?"}, false},
+        TestSupport::NotWholeRow<HP9010>("continuous \"1\", then a time-out", ":INITiate:CONTinuous?",
+                                         Visa::Answer::Text("1").CutAfter(1),
+                                         [](HP9010& a) { return a.ContinuousSweep(); }, false),
         {"trigger EXT1", {{":TRIGger:SEQuence:SOURce?", "EXT1"}}, [](HP9010& a) { return a.TriggerSource(); },
          {":TRIGger:SEQuence:SOURce?"}, 1},
         {"trigger VID", {{":TRIGger:SEQuence:SOURce?", "VID"}}, [](HP9010& a) { return a.TriggerSource(); },
@@ -129,6 +144,8 @@ TEST_F(HP9010Test, Getters)
          {":TRACe? TRACE3"}, -30.75},
         {"trace 0 is TRACE1", {{":TRACe? TRACE1", "1.5"}},
          [](HP9010& a) { return a.ReadTrace(0).at(0); }, {":TRACe? TRACE1"}, 1.5},
+        {"trace cut short is none", {{":TRACe? TRACE1", Visa::Answer::Text("-10.5,-20.25").CutAfter(5)}},
+         [](HP9010& a) { return a.ReadTrace(0).empty(); }, {":TRACe? TRACE1"}, true},
         {"trace points", {}, [](HP9010& a) { return a.TracePoints(); }, {}, 1001},
         {"scale per division", {}, [](HP9010& a) { return a.ScalePerDivision(); }, {}, 10.0},
         {"marker tracking", {}, [](HP9010& a) { return a.MarkerTracking(1); }, {}, false},
@@ -169,6 +186,8 @@ TEST_F(HP9320Test, SharesTheCommandsAndHasItsOwnPointsAndArming)
     });
     RunGetters({
         {"trace points", {}, [](HP9320& a) { return a.TracePoints(); }, {}, 461},
+        {"trace cut short is none", {{":TRACe? TRACE1", Visa::Answer::Text("-10.5,-20.25").CutAfter(5)}},
+         [](HP9320& a) { return a.ReadTrace(0).empty(); }, {":TRACe? TRACE1"}, true},
         {"sweep time", {{":SENSe:SWEep:TIME?", "1E-3"}}, [](HP9320& a) { return a.SweepTime(); },
          {":SENSe:SWEep:TIME?"}, 1.0},
     });

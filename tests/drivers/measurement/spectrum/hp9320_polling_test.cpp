@@ -6,6 +6,7 @@
 
 #include "drivers/measurement/spectrum/TraceCompletionEvent.h"
 #include "platform/visa/sim/SimBench.h"
+#include "tests/support/TraceLines.h"
 
 #include <QCoreApplication>
 
@@ -43,6 +44,20 @@ protected:
     void SetUp() override
     {
         DriverFixture::SetUp();
+        Arrange();
+    }
+
+    // A fresh bench and driver, as at the start of the test.
+    void Restart()
+    {
+        Start(instrument());
+        receiver_.traces.clear();
+        receiver_.threads.clear();
+        Arrange();
+    }
+
+    void Arrange()
+    {
         Visa::SimBench::SetNoAnswer(Descriptor(), ":INIT:IMM");
         driver().TraceCompletionHandler.Connect(&receiver_, &PolledTraceReceiver::OnTrace);
     }
@@ -150,6 +165,66 @@ TEST_F(HP9320Polling, ACutTraceEndsTheAcquisitionWithAnEmptyTrace)
     ExpectNoUnscriptedQuery();
 }
 
+// A span read back that is not whole, not finite or not a stop above the
+// start ends the acquisition before any sweep, writing nothing; a second
+// segment's start read back so ends it on the timer's thread, with the span
+// found written back. One event with an empty trace, one line says why.
+TEST_F(HP9320Polling, ABadSpanReadBackEndsTheAcquisitionWithAnEmptyTrace)
+{
+    using Visa::Answer;
+    const std::string off = ":INITiate:CONTinuous OFF";
+    const std::string on = ":INITiate:CONTinuous ON";
+    const std::string start = ":SENSe:FREQuency:STARt?";
+    const std::string stop = ":SENSe:FREQuency:STOP?";
+    struct Row {
+        const char* name;
+        std::vector<TestSupport::Scripted> answers;
+        std::uint64_t segments;
+        Lines expected;
+        std::string why;
+    };
+    const std::vector<Row> rows = {
+        {"a start cut short after \"+1.234\"",
+         {{start, Answer::Text("+1.23456E+09").CutAfter(6)}, {stop, "3E9"}},
+         2,
+         {off, start, on},
+         "span read back"},
+        {"a stop read that fails", {{start, "1E9"}, {stop, Answer::IoError()}}, 2, {off, start, stop, on},
+         "span read back"},
+        {"a stop beyond a double", {{start, "1E9"}, {stop, "1e999"}}, 1, {off, start, stop, on}, "span read back"},
+        {"a stop below the start", {{start, "3E9"}, {stop, "1E9"}}, 2, {off, start, stop, on}, "span read back"},
+        {"the second segment's start cut short after \"2.0\"",
+         {{start, "1E9"},
+          {stop, "3E9"},
+          {stop, Answer::Text("2.0001E+09").CutAfter(3)},
+          {":TRACe? TRACE1", "1,1.5"},
+          {"*OPC?", "1"}},
+         2,
+         {off, start, stop, ":SENSe:FREQuency:STOP 2e+09", "*OPC?", "*ESR?", "*ESE 1", ":INIT:IMM", "*OPC",
+          "*OPC?", "*ESR?", ":TRACe? TRACE1", stop, ":SENSe:FREQuency:STARt 1e+09",
+          ":SENSe:FREQuency:STOP 3e+09", on},
+         "stop read back"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Restart();
+        ASSERT_FALSE(HasFatalFailure());
+        Script(row.answers);
+        ScriptPolls({kSwept});
+        TestSupport::TraceLines trace;
+
+        driver().AcquireTrace(0, row.segments);
+        ASSERT_TRUE(PumpUntilDone());
+
+        EXPECT_THAT(receiver_.traces, ::testing::ElementsAre(std::vector<double>{}));
+        EXPECT_EQ(row.expected, Sent());
+        const std::vector<std::string> traced = trace.Containing("Trace acquisition");
+        EXPECT_EQ(1u, traced.size()) << ::testing::PrintToString(trace.Lines());
+        for (const std::string& line : traced)
+            EXPECT_NE(std::string::npos, line.find(row.why)) << line;
+    }
+}
+
 TEST_F(HP9320Polling, ASweepThatNeverEndsIsPolledForeverAndServiceRequestsChangeNothing)
 {
     Script({{":SENSe:FREQuency:STARt?", "1E9"}, {":SENSe:FREQuency:STOP?", "2E9"}});
@@ -188,7 +263,7 @@ TEST_F(HP9320Polling, ANewAcquisitionReplacesOneUnderWay)
 // The polling timer's progress, to wait on instead of a time.
 class WatchedHP9320 : public HP9320 {
 public:
-    std::uint64_t TimerWaits() const { return PollTimer().ElapsedWaits(); }
+    std::uint64_t TimerWaits() const { return PollTimerForTest().ElapsedWaits(); }
     bool Acquiring() { return Acquisition().IsRunning(); }
 };
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -252,10 +253,12 @@ TYPED_TEST(SegmentedAcquisition, OneSegmentSweepsTheSpanAsItIs)
     }
 }
 
-// A trace read that timed out or failed, or a segment boundary beyond what
-// a double holds, ends the acquisition: the span it found comes back (when
-// it was changed), continuous sweep too, and one event carries an empty
-// trace, never a partial one; one trace line says why. No "inf" is written.
+// A trace read that timed out or failed, a span read back that is not
+// whole, not a finite number or not a stop above the start, or a segment
+// boundary beyond what a double holds, ends the acquisition: what it changed
+// of the span comes back from the values read whole, continuous sweep too,
+// and one event carries an empty trace, never a partial one; one trace line
+// says why. Nothing computed from a bad read and no "inf" is written.
 TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTrace)
 {
     const Family& f = this->family_;
@@ -264,6 +267,11 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
     if (!f.setup.empty())
         begin.push_back(f.setup);
     begin.push_back(f.startQuery);
+    const Lines startFailed = [&] {
+        Lines all = begin;
+        all.push_back(f.continuous);
+        return all;
+    }();
     begin.push_back(f.stopQuery);
     auto lines = [&](std::initializer_list<std::string> rest) {
         Lines all = begin;
@@ -271,16 +279,23 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
         return all;
     };
     using Visa::Answer;
+    const std::string trace = "trace read timed out or failed";
+    const std::string beyond = "beyond what a number holds";
+    const std::string span = "span read back";
+    const std::string boundary = "stop read back";
     struct Row {
         const char* name;
         std::vector<TestSupport::Scripted> answers;
         Lines expected;
+        std::string why; // in the acquisition's trace line
+        std::uint64_t segments = 2;
     };
     const std::vector<Row> rows = {
         {"the first of two traces cut short, then the time-out",
          {{f.startQuery, "1.0E+09"}, {f.stopQuery, "3.0E+09"}, {f.traceQuery, Answer::Text("1.5,2.5,3.5").CutAfter(5)}},
          lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
-                f.continuous})},
+                f.continuous}),
+         trace},
         {"the second of two traces fails with an I/O error",
          {{f.startQuery, "1.0E+09"},
           {f.stopQuery, "3.0E+09"},
@@ -289,7 +304,8 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
           {f.traceQuery, Answer::IoError()}},
          lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "2e+09"),
                 at(f.setStop, "3e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
-                f.continuous})},
+                f.continuous}),
+         trace},
         {"the second of two traces never answers",
          {{f.startQuery, "1.0E+09"},
           {f.stopQuery, "3.0E+09"},
@@ -298,18 +314,90 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
           {f.traceQuery, Answer::Silence()}},
          lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "2e+09"),
                 at(f.setStop, "3e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
-                f.continuous})},
+                f.continuous}),
+         trace},
         // Start and stop at the ends of a double: the first segment's stop is infinite.
         {"a span beyond a double",
          {{f.startQuery, "-1.7976931348623157E+308"}, {f.stopQuery, "1.7976931348623157E+308"}},
-         lines({f.continuous})},
+         lines({f.continuous}),
+         beyond},
         {"a read-back stop that puts the next boundary beyond a double",
          {{f.startQuery, "-8.0E+307"},
           {f.stopQuery, "8.0E+307"},
           {f.stopQuery, "1.7E+308"},
           {f.traceQuery, "1,2"}},
          lines({at(f.setStop, "0"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "-8e+307"),
-                at(f.setStop, "8e+307"), f.continuous})},
+                at(f.setStop, "8e+307"), f.continuous}),
+         beyond},
+        // The span read back: nothing of it was changed yet, so nothing is
+        // written back, and the stop is not asked after a start that failed.
+        {"a start cut short after \"+1.234\", then the time-out",
+         {{f.startQuery, Answer::Text("+1.23456E+09").CutAfter(6)}, {f.stopQuery, "3.0E+09"}},
+         startFailed,
+         span},
+        {"a start read that fails", {{f.startQuery, Answer::IoError()}, {f.stopQuery, "3.0E+09"}}, startFailed, span},
+        {"a start read that never answers",
+         {{f.startQuery, Answer::Silence()}, {f.stopQuery, "3.0E+09"}},
+         startFailed,
+         span},
+        // Starts below 0 Hz: the front of a cut answer, and a getter's 0 for
+        // it, would each pass for a stop above the start.
+        {"a stop cut short after \"2500\", then the time-out",
+         {{f.startQuery, "-1000"}, {f.stopQuery, Answer::Text("25000").CutAfter(4)}},
+         lines({f.continuous}),
+         span},
+        {"a stop read that fails", {{f.startQuery, "1.0E+09"}, {f.stopQuery, Answer::IoError()}},
+         lines({f.continuous}), span},
+        {"a stop read that never answers", {{f.startQuery, "1.0E+09"}, {f.stopQuery, Answer::Silence()}},
+         lines({f.continuous}), span},
+        // One segment: a family that writes no stop for it would otherwise
+        // sweep and deliver. A number beyond a double is no number.
+        {"a stop beyond a double", {{f.startQuery, "1.0E+09"}, {f.stopQuery, "1e999"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}), span, 1},
+        {"a start and a stop beyond a double",
+         {{f.startQuery, "-1e999"}, {f.stopQuery, "1e999"}, {f.traceQuery, "1,2"}},
+         startFailed,
+         span,
+         1},
+        // Parsed by the acquisition itself: a getter's 0 for it would pass
+        // for a real 0 Hz start below a real stop.
+        {"a start beyond a double below a whole stop",
+         {{f.startQuery, "-1e999"}, {f.stopQuery, "3.0E+09"}, {f.traceQuery, "1,2"}},
+         startFailed,
+         span},
+        {"a start that is no number", {{f.startQuery, "OVER"}, {f.stopQuery, "3.0E+09"}}, startFailed, span},
+        {"a stop below the start", {{f.startQuery, "3.0E+09"}, {f.stopQuery, "1.0E+09"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}), span},
+        {"a stop equal to the start", {{f.startQuery, "1.0E+09"}, {f.stopQuery, "1.0E+09"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}), span, 1},
+        // The second segment's start: the span found is written back, as read.
+        {"the second segment's start cut short after \"1.0\", then the time-out",
+         {{f.startQuery, "-2.0E+09"},
+          {f.stopQuery, "2.0E+09"},
+          {f.stopQuery, Answer::Text("1.0001E+09").CutAfter(3)},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, "3,4"}},
+         lines({at(f.setStop, "0"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "-2e+09"),
+                at(f.setStop, "2e+09"), f.continuous}),
+         boundary},
+        {"the second segment's start that fails",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "3.0E+09"},
+          {f.stopQuery, Answer::IoError()},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, "3,4"}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "1e+09"),
+                at(f.setStop, "3e+09"), f.continuous}),
+         boundary},
+        {"the second segment's start beyond a double",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "3.0E+09"},
+          {f.stopQuery, "1e999"},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, "3,4"}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "1e+09"),
+                at(f.setStop, "3e+09"), f.continuous}),
+         boundary},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -319,7 +407,7 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
         this->Bind();
         TestSupport::TraceLines trace;
 
-        this->driver().AcquireTrace(0, 2);
+        this->driver().AcquireTrace(0, row.segments);
         ASSERT_TRUE(this->PumpUntilTraces(1));
         ASSERT_TRUE(TestSupport::PumpUntil([&] {
             const Lines sent = this->Sent();
@@ -330,10 +418,13 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
         EXPECT_EQ((std::vector<std::vector<double>>{{}}), this->receiver_.traces);
         for (const std::string& line : this->Sent())
             EXPECT_EQ(std::string::npos, line.find("inf")) << line;
-        const std::vector<std::string> traced = trace.Lines();
-        EXPECT_EQ(1, std::count_if(traced.begin(), traced.end(), [](const std::string& l) {
-                      return l.find("empty trace") != std::string::npos;
-                  })) << ::testing::PrintToString(traced);
+        // The acquisition's own lines; a getter may trace its failed read too.
+        const std::vector<std::string> traced = trace.Containing("Trace acquisition");
+        EXPECT_EQ(1u, traced.size()) << ::testing::PrintToString(trace.Lines());
+        for (const std::string& line : traced) {
+            EXPECT_NE(std::string::npos, line.find("empty trace")) << line;
+            EXPECT_NE(std::string::npos, line.find(row.why)) << line;
+        }
     }
 }
 

@@ -16,9 +16,9 @@
 
 namespace RfTest {
 
-// Answers to an on/off query and the state each reads as: "1" or "ON" in any
-// case, trimmed, and nothing else. A '1' inside a number out of range, the
-// SCPI not-a-number code or a block cut off by the time-out is no state.
+// Answers to an on/off query and the state each reads as: "1", "+1" or "ON"
+// in any case, trimmed, and nothing else. A '1' inside a number out of range,
+// the SCPI not-a-number code or an answer cut off by the time-out is no state.
 struct SwitchAnswer {
     std::string name;
     Visa::Answer answer;
@@ -36,13 +36,15 @@ inline std::vector<SwitchAnswer> SwitchAnswers()
         {"0", Answer::Text("0"), false},
         {"OFF", Answer::Text("OFF"), false},
         {"off", Answer::Text("off"), false},
-        {"a signed 1 is a number, not the state", Answer::Text("+1"), false},
+        {"a signed 1", Answer::Text("+1"), true},
+        {"a signed 0", Answer::Text("+0"), false},
         {"a number beyond a double", Answer::Text("1e999"), false},
         {"the smallest int", Answer::Text("-2147483648"), false},
         {"the not-a-number code", Answer::Text("9.91E37"), false},
         {"10", Answer::Text("10"), false},
         {"a word that holds ON", Answer::Text("NONE"), false},
         {"a block cut off by the time-out", Answer::Text("#15A1B2C").CutAfter(4), false},
+        {"\"1\" then a time-out", Answer::Text("1").CutAfter(1), false},
         {"an I/O error", Answer::IoError(), false},
     };
 }

@@ -4,6 +4,7 @@
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/FloatValues.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 using Tolvex::HpESG1000A;
 
 using TestSupport::kNaN;
+using TestSupport::NotWholeRow;
 
 class HpESG1000ATest : public TestSupport::DriverFixture<HpESG1000A> {};
 
@@ -82,7 +84,11 @@ TEST_F(HpESG1000ATest, Getters)
          {":SOUR:FREQ:CW?"}, 1.23456789012e9},
         {"frequency not a number", {{":SOUR:FREQ:CW?", "ERR"}}, [](HpESG1000A& d) { return d.Frequency(); },
          {":SOUR:FREQ:CW?"}, 0.0},
+        NotWholeRow<HpESG1000A>("frequency cut after \"+1.2345\"", ":SOUR:FREQ:CW?",
+                                Visa::Answer::Text("+1.23456789012E+09").CutAfter(7),
+                                [](HpESG1000A& d) { return d.Frequency(); }, 0.0),
         {"power", {{":POW?", "-1.05E+01"}}, LevelReadIn(2), {":POW?"}, -10.5},
+        NotWholeRow<HpESG1000A>("power read that fails", ":POW?", Visa::Answer::IoError(), LevelReadIn(2), 0.0),
         {"voltage level, not converted", {{":SOUR:POW:LEV:IMM:AMPL?", "-13"}}, LevelReadIn(0),
          {":SOUR:POW:LEV:IMM:AMPL?"}, -13.0},
         {"voltage level in unit 1", {{":SOUR:POW:LEV:IMM:AMPL?", "0.25"}}, LevelReadIn(1),

@@ -6,6 +6,7 @@
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/FloatValues.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 namespace {
 
+using TestSupport::NotWholeRow;
 using TestSupport::Reading;
 using Tolvex::RsSma100B;
 using Answer = Visa::Answer;
@@ -132,6 +134,8 @@ TEST_F(RsSma100BTest, ClockSynthesisLevelGoesOutAsPower)
         ClockLevel("Vpp of an empty answer", "", 0, 0.0),
         ClockLevel("Vrms of an empty answer", "", 1, 0.0),
         ClockLevel("Vpp of an answer that is no number", "ERR", 0, 0.0),
+        NotWholeRow<RsSma100B>("Vpp of \"-1\" of \"-1.0E+01\", then a time-out", ":CSYNthesis:POWer?",
+                               Answer::Text("-1.0E+01").CutAfter(2), ClockLevelReadIn(0), 0.0),
         {"unit 3 asks nothing", {}, ClockLevelReadIn(3), {}, 0.0},
     });
 }

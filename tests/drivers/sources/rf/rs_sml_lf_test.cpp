@@ -6,6 +6,7 @@
 #include "tests/drivers/sources/rf/RfInstruments.h"
 #include "tests/support/DriverFixture.h"
 #include "tests/support/FloatValues.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,9 @@ TYPED_TEST(RsSml_LFTest, Getters)
     this->RunGetters({
         {"frequency", {{":SOUR2:FREQ:CW?", "1.5E+03"}}, [](RsSml_LF& d) { return d.Frequency(); },
          {":SOUR2:FREQ:CW?"}, 1500.0},
+        TestSupport::NotWholeRow<TypeParam>("frequency cut after \"1.5\"", ":SOUR2:FREQ:CW?",
+                                            Visa::Answer::Text("1.5E+03").CutAfter(3),
+                                            [](RsSml_LF& d) { return d.Frequency(); }, 0.0),
         voltage("1.5", Tolvex::Vpp, k50Ohm, 1.5, "Vpp"),
         voltage("1", Tolvex::Dbm, k50Ohm, Reading::Near(3.9794000867203754, 1e-12), "dBm into 50 ohm"),
         voltage("1", Tolvex::Dbm, kHighZ, Reading::Near(-2.041199826559248, 1e-12), "dBm into 200 ohm"),

@@ -4,6 +4,7 @@
 #include "drivers/sources/waveform/DS360.h"
 #include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,12 @@ TEST_F(DS360Test, GettersReadTheAnswers)
         {"offset", {{"OFFS?", "-0.25"}}, [](DS360& g) { return g.Offset(); }, {"OFFS?"}, -0.25},
         {"output on", {{"OUTE?", "1"}}, [](DS360& g) { return g.OutputEnabled(); }, {"OUTE?"}, true},
         {"output off", {{"OUTE?", "0"}}, [](DS360& g) { return g.OutputEnabled(); }, {"OUTE?"}, false},
+        {"output +1", {{"OUTE?", "+1"}}, [](DS360& g) { return g.OutputEnabled(); }, {"OUTE?"}, true},
+        {"output +0", {{"OUTE?", "+0"}}, [](DS360& g) { return g.OutputEnabled(); }, {"OUTE?"}, false},
+        TestSupport::NotWholeRow<DS360>("output \"1\", then a time-out", "OUTE?", Visa::Answer::Text("1").CutAfter(1),
+                                        [](DS360& g) { return g.OutputEnabled(); }, false),
+        TestSupport::NotWholeRow<DS360>("offset cut after \"-0.2\"", "OFFS?", Visa::Answer::Text("-0.25").CutAfter(4),
+                                        [](DS360& g) { return g.Offset(); }, 0.0),
         {"high-impedance termination", {{"TERM?", "3"}}, [](DS360& g) { return g.OutputLoad(); }, {"TERM?"}, true},
         {"any termination but 0 is high", {{"TERM?", "1"}}, [](DS360& g) { return g.OutputLoad(); }, {"TERM?"},
          true},

@@ -4,6 +4,7 @@
 #include "drivers/sources/waveform/Hp33120.h"
 #include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 namespace {
 
+using TestSupport::NotWholeRow;
 using Tolvex::Hp33120;
 using Tolvex::Hp33220;
 
@@ -78,6 +80,8 @@ TYPED_TEST(Hp33120Family, Getters)
         {"frequency", {{"SOUR:FREQ?", "+1.00000000000000E+03"}}, frequency, {"SOUR:FREQ?"}, 1000.0},
         {"frequency empty", {{"SOUR:FREQ?", ""}}, frequency, {"SOUR:FREQ?"}, 0.0},
         {"frequency unparsable", {{"SOUR:FREQ?", "ERR"}}, frequency, {"SOUR:FREQ?"}, 0.0},
+        NotWholeRow<TypeParam>("frequency cut after \"+1.00\"", "SOUR:FREQ?",
+                               Visa::Answer::Text("+1.00000000000000E+03").CutAfter(5), frequency, 0.0),
         {"duty cycle", {{"SOUR:PULS:DCYC?", "+2.500000E+01"}}, [](Hp33120& d) { return d.DutyCycle(); },
          {"SOUR:PULS:DCYC?"}, 25.0},
         {"amplitude", {{"SOUR:VOLT?", "+1.000000E-01"}}, [](Hp33120& d) { return d.Amplitude(); },
@@ -96,6 +100,8 @@ TYPED_TEST(Hp33120Family, Getters)
         {"dc", {{"SOUR:FUNC:SHAP?", "DC"}}, waveform, {"SOUR:FUNC:SHAP?"}, 6u},
         {"user waveform", {{"SOUR:FUNC:SHAP?", "USER"}}, waveform, {"SOUR:FUNC:SHAP?"}, 7u},
         {"waveform empty", {{"SOUR:FUNC:SHAP?", ""}}, waveform, {"SOUR:FUNC:SHAP?"}, 7u},
+        NotWholeRow<TypeParam>("waveform read that fails", "SOUR:FUNC:SHAP?", Visa::Answer::IoError(), waveform,
+                               7u),
         {"load MAX", {{"OUTP:LOAD?", "MAX"}}, load, {"OUTP:LOAD?"}, true},
         {"load numeric reads 50 ohm", {{"OUTP:LOAD?", "+9.900000E+37"}}, load, {"OUTP:LOAD?"}, false},
         {"load 50", {{"OUTP:LOAD?", "+5.000000E+01"}}, load, {"OUTP:LOAD?"}, false},
@@ -105,10 +111,16 @@ TYPED_TEST(Hp33120Family, Getters)
         {"sync on", {{"OUTP:SYNC?", "on"}}, sync, {"OUTP:SYNC?"}, true},
         {"sync OFF", {{"OUTP:SYNC?", "OFF"}}, sync, {"OUTP:SYNC?"}, false},
         {"sync 10 is not 1", {{"OUTP:SYNC?", "10"}}, sync, {"OUTP:SYNC?"}, false},
+        {"sync +1", {{"OUTP:SYNC?", "+1"}}, sync, {"OUTP:SYNC?"}, true},
+        {"sync +0", {{"OUTP:SYNC?", "+0"}}, sync, {"OUTP:SYNC?"}, false},
+        NotWholeRow<TypeParam>("sync \"1\", then a time-out", "OUTP:SYNC?", Visa::Answer::Text("1").CutAfter(1),
+                               sync, false),
         {"burst 1", {{"BM:STAT?", "1"}}, burst, {"BM:STAT?"}, true},
         {"burst 0", {{"BM:STAT?", "0"}}, burst, {"BM:STAT?"}, false},
         {"burst On", {{"BM:STAT?", "On"}}, burst, {"BM:STAT?"}, true},
         {"burst empty", {{"BM:STAT?", ""}}, burst, {"BM:STAT?"}, false},
+        {"burst +1", {{"BM:STAT?", "+1"}}, burst, {"BM:STAT?"}, true},
+        {"burst +0", {{"BM:STAT?", "+0"}}, burst, {"BM:STAT?"}, false},
         {"channel count", {}, [](Hp33120& d) { return d.ChannelCount(); }, {}, 1},
         {"channel", {}, [](Hp33120& d) { return d.Channel(); }, {}, 0},
         {"pulse width", {}, [](Hp33120& d) { return d.PulseWidth(); }, {}, 0.0},
@@ -208,6 +220,8 @@ TEST_F(Hp33220Output, SwitchesAndReadsTheOutput)
         {"on", {{"OUTP?", "on"}}, output, {"OUTP?"}, true},
         {"OFF", {{"OUTP?", "OFF"}}, output, {"OUTP?"}, false},
         {"empty", {{"OUTP?", ""}}, output, {"OUTP?"}, false},
+        {"+1", {{"OUTP?", "+1"}}, output, {"OUTP?"}, true},
+        {"+0", {{"OUTP?", "+0"}}, output, {"OUTP?"}, false},
     });
     RunClosed({
         {"state", output, false},

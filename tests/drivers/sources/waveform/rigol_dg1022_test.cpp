@@ -153,7 +153,7 @@ TEST_F(RigolDG1022Test, AmplitudeUnitIsTheInstruments)
     RunGetters(rows);
 }
 
-// Output, sync and burst states: "ON" or the SCPI boolean 1, in any case.
+// Output, sync and burst states: "ON" in any case, or the SCPI boolean 1 or +1.
 TEST_F(RigolDG1022Test, SwitchGettersCountOnAndOne)
 {
     struct Switch {
@@ -170,7 +170,8 @@ TEST_F(RigolDG1022Test, SwitchGettersCountOnAndOne)
         {"burst on channel 2", "BM:STAT?", OnChannel2([](RigolDG1022& g) { return g.BurstEnabled(); })},
     };
     const std::vector<std::pair<const char*, bool>> answers = {
-        {"ON", true}, {"on", true}, {"1", true}, {"OFF", false}, {"off", false}, {"0", false}, {"", false},
+        {"ON", true}, {"on", true}, {"1", true}, {"+1", true}, {"OFF", false}, {"off", false}, {"0", false},
+        {"+0", false}, {"", false},
     };
     GetterTable rows;
     for (const Switch& s : switches) {

@@ -7,6 +7,7 @@
 
 #include "platform/visa/sim/SimBench.h"
 #include "tests/support/FloatValues.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,9 @@ TEST_F(RigolDG9xxTest, GettersReadTheAnswers)
     RunGetters({
         {"frequency", {{":SOURce1:FREQ?", "1.2345E+03"}}, [](RigolDG9xx& g) { return g.Frequency(); },
          {":SOURce1:FREQ?"}, 1234.5},
+        TestSupport::NotWholeRow<RigolDG9xx>("frequency cut after \"1.2\"", ":SOURce1:FREQ?",
+                                             Answer::Text("1.2345E+03").CutAfter(3),
+                                             [](RigolDG9xx& g) { return g.Frequency(); }, 0.0),
         {"frequency of output 2", {{":SOURce2:FREQ?", "2.5e7"}},
          [](RigolDG9xx& g) {
              OnOutput2()(g);
@@ -241,7 +245,7 @@ TEST_F(RigolDG9xxTest, GettersReadTheAnswers)
     });
 }
 
-// Output, sync and burst states: "ON" or the SCPI boolean 1, in any case.
+// Output, sync and burst states: "ON" in any case, or the SCPI boolean 1 or +1.
 TEST_F(RigolDG9xxTest, SwitchGettersCountOnAndOne)
 {
     struct Switch {
@@ -265,7 +269,8 @@ TEST_F(RigolDG9xxTest, SwitchGettersCountOnAndOne)
         {"burst", "BM:STAT?", [](RigolDG9xx& g) { return g.BurstEnabled(); }},
     };
     const std::vector<std::pair<const char*, bool>> answers = {
-        {"ON", true}, {"on", true}, {"On", true}, {"1", true}, {"OFF", false}, {"off", false}, {"0", false}, {"", false},
+        {"ON", true}, {"on", true}, {"On", true}, {"1", true}, {"+1", true},
+        {"OFF", false}, {"off", false}, {"0", false}, {"+0", false}, {"", false},
     };
     GetterTable rows;
     for (const Switch& s : switches) {

@@ -5,6 +5,7 @@
 #include "drivers/sources/waveform/Sdg5000.h"
 #include "tests/drivers/sources/waveform/ArbDrivers.h"
 #include "tests/support/DriverFixture.h"
+#include "tests/support/NotWholeAnswer.h"
 
 #include "platform/visa/sim/SimBench.h"
 
@@ -209,6 +210,9 @@ TEST_F(Sdg5000Test, ParameterGetters)
         {"empty fields are dropped", {{"C1:BSWV?", "C1:BSWV WVTP,SINE,,FRQ,,750HZ,"}}, frequency, {"C1:BSWV?"},
          750.0},
         {"empty answer", {{"C1:BSWV?", ""}}, frequency, {"C1:BSWV?"}, 0.0},
+        TestSupport::NotWholeRow<Sdg5000>("cut inside the frequency", "C1:BSWV?",
+                                          Visa::Answer::Text("C1:BSWV WVTP,SINE,FRQ,1000HZ,AMP,2V").CutAfter(23),
+                                          frequency, 0.0),
         {"value text without its unit", {{"C1:BSWV?", kSquare}},
          [](Sdg5000& d) { return d.QueryParameter("C1:BSWV?", "LLEV", "V"); }, {"C1:BSWV?"}, "-3"},
         {"value text with its unit", {{"C1:BSWV?", kSquare}},
@@ -284,6 +288,10 @@ TEST_F(Sdg5000Test, SwitchAndWaveGetters)
         {"output 0", {{"C1:OUTP?", "C1:OUTP 0,LOAD,HZ"}}, output, {"C1:OUTP?"}, false},
         {"output in lower case", {{"C1:OUTP?", "c1:outp on,load,hz"}}, output, {"C1:OUTP?"}, true},
         {"output empty", {{"C1:OUTP?", ""}}, output, {"C1:OUTP?"}, false},
+        {"output +1", {{"C1:OUTP?", "C1:OUTP +1,LOAD,HZ"}}, output, {"C1:OUTP?"}, true},
+        {"output +0", {{"C1:OUTP?", "C1:OUTP +0,LOAD,HZ"}}, output, {"C1:OUTP?"}, false},
+        TestSupport::NotWholeRow<Sdg5000>("output cut after \"C1:OUTP ON\"", "C1:OUTP?",
+                                          Visa::Answer::Text("C1:OUTP ON,LOAD,HZ").CutAfter(10), output, false),
         {"load open", {{"C1:OUTP?", "C1:OUTP ON,LOAD,HZ,PLRT,NOR"}}, load, {"C1:OUTP?"}, true},
         {"load 50", {{"C1:OUTP?", "C1:OUTP ON,LOAD,50,PLRT,NOR"}}, load, {"C1:OUTP?"}, false},
         {"no load field", {{"C1:OUTP?", "C1:OUTP ON"}}, load, {"C1:OUTP?"}, false},
