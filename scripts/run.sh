@@ -3,7 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" normal
+# The program alone: the tests and benchmarks are scripts/test.sh's to build.
+"$root/scripts/build.sh" normal visa-orlisk
 app="$root/build/normal/app/visa-orlisk"
 if [ ! -x "$app" ]; then
   echo "run: the build did not produce $app" >&2

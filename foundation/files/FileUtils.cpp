@@ -230,13 +230,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& content)
         ok = ::fchmod(fd, info.st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return Platform::FinishSaveTemporary(fd, temporary, target, ok);
 }
 
 } // namespace Tolvex

@@ -18,7 +18,7 @@ namespace {
 thread_local std::uint64_t indexedSteps = 0;
 } // namespace
 
-std::uint64_t StringList::IndexedSteps()
+std::uint64_t StringList::IndexedStepsForTest()
 {
     return indexedSteps;
 }

@@ -33,10 +33,10 @@ public:
     const_iterator begin() const { return items_.begin(); }
     const_iterator end() const { return items_.end(); }
 
-    // How many items indexed access (At, RemoveAt) has stepped over on the
-    // calling thread so far: an indexed loop shows as a count that grows with
-    // the square of the list.
-    static std::uint64_t IndexedSteps();
+    // Test hook: how many items indexed access (At, RemoveAt) has stepped
+    // over on the calling thread so far; an indexed loop shows as a count
+    // that grows with the square of the list.
+    static std::uint64_t IndexedStepsForTest();
 
     // Removes and returns the first item; an empty text for an empty list.
     std::string PopFront();

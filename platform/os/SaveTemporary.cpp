@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 #include <dirent.h>
@@ -110,6 +111,18 @@ int CreateSaveTemporary(const std::string& prefix, unsigned mode, std::string& p
     }
     errno = EEXIST;
     return -1;
+}
+
+bool FinishSaveTemporary(int fd, const std::string& temporary, const std::string& target, bool written)
+{
+    const bool placed = written && ::rename(temporary.c_str(), target.c_str()) == 0;
+    const int error = errno;
+    if (!placed)
+        ::unlink(temporary.c_str());
+    // The content was synced before: closing only gives up the lock.
+    ::close(fd);
+    errno = error;
+    return placed;
 }
 
 std::size_t RemoveAbandonedSaveTemporaries(const std::string& prefix)

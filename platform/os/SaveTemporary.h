@@ -13,9 +13,17 @@ namespace Platform {
 // Creates a new temporary file for a save, open for writing, with the
 // permission bits given (before the umask). The file is locked (flock) until
 // it is closed, so that a save in a process that can't see whether this one
-// runs (another machine or PID namespace sharing the folder) leaves it alone.
-// -1 when none can be made; errno tells why.
+// runs (another machine or PID namespace sharing the folder) leaves it alone;
+// FinishSaveTemporary closes it. -1 when none can be made; errno tells why.
 int CreateSaveTemporary(const std::string& prefix, unsigned mode, std::string& path);
+
+// Ends a save begun with CreateSaveTemporary: renames the temporary over the
+// target when written (its content complete and synced), else or when the
+// rename fails removes it. Only then is fd closed: until the temporary has
+// left its name, its lock keeps other saves from taking it for a killed
+// save's. False when the temporary did not take the target's place; after a
+// failed rename errno tells why.
+bool FinishSaveTemporary(int fd, const std::string& temporary, const std::string& target, bool written);
 
 // Removes what killed saves of the same file left: the regular files in the
 // prefix's folder named <the prefix's last part><PID>_<N>, both numbers

@@ -107,9 +107,9 @@ std::string SetRegistryFolder(const std::string& folder);
 std::string RegistryFilePath(RegHandle root);
 // Test hook: while set, every file rewrite fails halfway, as a full disk would.
 void SetRegistryWriteFailureForTest(bool fail);
-// How many sub-keys RegEnumKeyExA has stepped over on the calling thread so
-// far: an enumeration that walked from the first sub-key at each index would
-// show as a count that grows with the square of the sub-keys.
-std::uint64_t SubKeyEnumerationSteps();
+// Test hook: how many sub-keys RegEnumKeyExA has stepped over on the calling
+// thread so far; an enumeration that walked from the first sub-key at each
+// index would show as a count that grows with the square of the sub-keys.
+std::uint64_t SubKeyEnumerationStepsForTest();
 
 } // namespace Platform

@@ -13,7 +13,7 @@ int upper(unsigned char c)
 
 } // namespace
 
-std::uint64_t SubKeyEnumerationSteps()
+std::uint64_t SubKeyEnumerationStepsForTest()
 {
     return enumerationSteps;
 }

@@ -267,12 +267,9 @@ RegStatus RegistryStore::Commit()
     }
     if (!error && ::fsync(fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temp.c_str(), filePath_.c_str()) != 0)
+    if (!FinishSaveTemporary(fd, temp, filePath_, error == 0) && !error)
         error = errno;
     if (error) {
-        ::unlink(temp.c_str());
         report("can't write " + filePath_ + ": " + errnoText(error) + "; the file keeps its previous content");
         // Memory holds a change the file does not: read the file back.
         loaded_ = false;

@@ -11,13 +11,36 @@
 
 namespace Visa {
 
-std::string VisaConfig::DefaultPath()
+namespace {
+
+// The file TOLVEX_VISA_CONFIG names; empty when it names none.
+std::string NamedPath()
 {
     const char* env = std::getenv("TOLVEX_VISA_CONFIG");
-    if (env != nullptr && *env != '\0')
-        return env;
+    return env != nullptr ? env : "";
+}
+
+} // namespace
+
+std::string VisaConfig::DefaultPath()
+{
+    const std::string named = NamedPath();
+    if (!named.empty())
+        return named;
     const std::string config = Platform::UserConfigFolder();
     return config.empty() ? std::string() : config + "/tolvex/visa.json";
+}
+
+bool VisaConfig::LoadDefault(VisaConfig& config, std::string& error)
+{
+    const std::string path = DefaultPath();
+    if (!Load(path, config, error))
+        return false;
+    if (config.file.empty() && !NamedPath().empty()) {
+        error = path + ": no such file";
+        return false;
+    }
+    return true;
 }
 
 bool VisaConfig::Load(const std::string& path, VisaConfig& config, std::string& error)

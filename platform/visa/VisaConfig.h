@@ -25,6 +25,10 @@ struct VisaConfig {
     // read or parsed gives the defaults, false and one message naming the
     // file and the reason.
     static bool Load(const std::string& path, VisaConfig& config, std::string& error);
+    // Load of DefaultPath, except that a file TOLVEX_VISA_CONFIG names is
+    // meant to be there: its absence is a fault like a file that can't be
+    // read. The default file stays optional.
+    static bool LoadDefault(VisaConfig& config, std::string& error);
 };
 
 } // namespace Visa

@@ -26,7 +26,7 @@ Active Select()
     Active a;
     VisaConfig config;
     std::string error;
-    const bool ok = VisaConfig::Load(VisaConfig::DefaultPath(), config, error);
+    const bool ok = VisaConfig::LoadDefault(config, error);
     const bool wantsSearch = ok && config.backend == VisaConfig::Backend::Auto;
     BackendChoice choice = ChooseBackend(config, ok, error, wantsSearch ? ForwardingBackend::FindInstalled() : "");
     if (choice.kind == BackendKind::Forwarding) {

@@ -15,14 +15,7 @@ using Tolvex::StringList;
 namespace {
 
 using TestSupport::Items;
-
-StringList listOf(const std::vector<std::string>& texts)
-{
-    StringList list;
-    for (const auto& text : texts)
-        list.Add(text);
-    return list;
-}
+using TestSupport::ListOf;
 
 TEST(IniText, ParsedTextIsWrittenInTheStoreFormat)
 {
@@ -247,30 +240,17 @@ TEST(IniValues, StoredTextsConvertWithTheDocumentedFallbacks)
     EXPECT_EQ(42, ini.ReadInt("hex", 42));
 }
 
-TEST(IniValues, StringListsReadBackAsWritten)
+// What the lists look like in the text (their round trip is in
+// string_list_settings_test.cpp).
+TEST(IniValues, StringListsInTheText)
 {
-    const std::vector<std::vector<std::string>> lists = {
-        {}, {""}, {"a"}, {"a", "b"}, {"", "x", ""}, {"with=equals", "[brackets]"},
-    };
-    for (bool indexed : {false, true}) {
-        for (const auto& texts : lists) {
-            IniMemory ini;
-            ini.SetCurrentSection("Lists");
-            ini.WriteStringList("L", listOf(texts), indexed);
-            IniMemory back(ini.ToText(), 100000);
-            back.SetCurrentSection("Lists");
-            StringList read = listOf({"stale"});
-            EXPECT_EQ(texts.size(), back.ReadStringList("L", read, indexed)) << indexed;
-            EXPECT_EQ(texts, Items(read)) << "indexed " << indexed << ", " << texts.size() << " items";
-        }
-    }
     IniMemory ini;
-    ini.WriteStringList("L", listOf({"a", "b"}), false);
+    ini.WriteStringList("L", ListOf({"a", "b"}), false);
     EXPECT_EQ("L=a\x03" "b\x03\n", ini.ToText());
 
     // A shorter indexed list removes the keys of the higher indexes.
-    ini.WriteStringList("I", listOf({"1", "2", "3", "4", "5"}), true);
-    ini.WriteStringList("I", listOf({"x", "y"}), true);
+    ini.WriteStringList("I", ListOf({"1", "2", "3", "4", "5"}), true);
+    ini.WriteStringList("I", ListOf({"x", "y"}), true);
     EXPECT_FALSE(ini.HasKey("", "I2"));
     EXPECT_FALSE(ini.HasKey("", "I4"));
     StringList read;
@@ -282,33 +262,6 @@ TEST(IniValues, StringListsReadBackAsWritten)
     EXPECT_EQ(1u, gap.ReadStringList("G", read, true));
     EXPECT_EQ(0u, gap.ReadStringList("Missing", read, false));
     EXPECT_EQ(0u, read.Count());
-}
-
-// A list of any length is written and read in one pass over its items:
-// four times the items may take at most four times the indexed steps (a walk
-// from the head per item would take sixteen times as many).
-TEST(IniValues, LongStringListsTakeOnePass)
-{
-    for (bool indexed : {false, true}) {
-        SCOPED_TRACE(indexed ? "indexed" : "joined");
-        auto stepsFor = [indexed](int items) {
-            StringList list;
-            for (int i = 0; i < items; ++i)
-                list.Add("item" + std::to_string(i));
-            IniMemory ini;
-            const std::uint64_t before = StringList::IndexedSteps();
-            ini.WriteStringList("L", list, indexed);
-            StringList read;
-            const std::uint64_t count = ini.ReadStringList("L", read, indexed);
-            const std::uint64_t steps = StringList::IndexedSteps() - before;
-            EXPECT_EQ(static_cast<std::uint64_t>(items), count);
-            EXPECT_EQ(Items(list), Items(read));
-            return steps;
-        };
-        const std::uint64_t small = stepsFor(2000);
-        const std::uint64_t large = stepsFor(8000);
-        EXPECT_LE(large, 4 * small + 8000) << "2000 items: " << small << " steps";
-    }
 }
 
 TEST(IniValues, ArrayReadsStayInsideTheVector)

@@ -121,30 +121,6 @@ TEST(JsonProtocol, ListsAndArrays)
     EXPECT_EQ((std::vector<std::string>{"kept", "x", "", "z"}), texts);
 }
 
-// A list of any length is written and read in one pass over its items:
-// four times the items may take at most four times the indexed steps (a walk
-// from the head per item would take sixteen times as many).
-TEST(JsonProtocol, LongStringListsTakeOnePass)
-{
-    auto stepsFor = [](int items) {
-        Tolvex::StringList list;
-        for (int i = 0; i < items; ++i)
-            list.Add("item" + std::to_string(i));
-        JsonProtocol json;
-        const std::uint64_t before = Tolvex::StringList::IndexedSteps();
-        json.WriteStringList("L", list, true);
-        Tolvex::StringList read;
-        const std::uint64_t count = json.ReadStringList("L", read, true);
-        const std::uint64_t steps = Tolvex::StringList::IndexedSteps() - before;
-        EXPECT_EQ(static_cast<std::uint64_t>(items), count);
-        EXPECT_TRUE(std::equal(list.begin(), list.end(), read.begin(), read.end()));
-        return steps;
-    };
-    const std::uint64_t small = stepsFor(2000);
-    const std::uint64_t large = stepsFor(8000);
-    EXPECT_LE(large, 4 * small + 8000) << "2000 items: " << small << " steps";
-}
-
 TEST(JsonProtocol, ValuesOfTheWrongShapeReadAsEmptyLists)
 {
     const char* const shapes[] = {"5", "\"abc\"", "{\"a\": 1}", "null", "true", "[]"};

@@ -258,9 +258,9 @@ TEST_F(RegistryWrapper, LongPathsAndManySubKeysTakeOnePass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto stepsFor = [&c](int n) {
-            const std::uint64_t before = StringList::IndexedSteps();
+            const std::uint64_t before = StringList::IndexedStepsForTest();
             EXPECT_TRUE(c.work(n)) << n << " parts";
-            return StringList::IndexedSteps() - before;
+            return StringList::IndexedStepsForTest() - before;
         };
         const std::uint64_t small = stepsFor(c.small);
         const std::uint64_t large = stepsFor(4 * c.small);

@@ -1,15 +1,23 @@
 // A fresh folder under the system's temporary folder (TMPDIR when set),
-// removed with everything in it when the object goes.
+// removed with everything in it when the object goes. A process that exits
+// inside a test (an exit death test's child) never ends the objects still
+// alive: it removes their folders when it exits.
 #pragma once
 
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -24,9 +32,11 @@ public:
         if (!::mkdtemp(name.data()))
             throw std::runtime_error("mkdtemp failed for " + pattern);
         path_ = name.data();
+        Live().Add(path_);
     }
     ~TempFolder()
     {
+        Live().Remove(path_);
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -45,6 +55,47 @@ public:
     }
 
 private:
+    // The folders of the objects alive, each with the process that made it:
+    // a child forked by a death test shares its parent's, and must leave them.
+    class LiveFolders {
+    public:
+        void Add(const std::string& path)
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!atExit_)
+                atExit_ = std::atexit([] { Live().RemoveAll(); }) == 0;
+            folders_.emplace_back(::getpid(), path);
+        }
+        void Remove(const std::string& path)
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            folders_.erase(std::remove(folders_.begin(), folders_.end(), std::make_pair(::getpid(), path)),
+                           folders_.end());
+        }
+        void RemoveAll()
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const auto& [maker, path] : folders_) {
+                std::error_code ignored;
+                if (maker == ::getpid())
+                    std::filesystem::remove_all(path, ignored);
+            }
+            folders_.clear();
+        }
+
+    private:
+        std::mutex lock_;
+        bool atExit_ = false;
+        std::vector<std::pair<pid_t, std::string>> folders_;
+    };
+
+    // Never destroyed: the exit handler may run after the static objects' ends.
+    static LiveFolders& Live()
+    {
+        static LiveFolders* const live = new LiveFolders;
+        return *live;
+    }
+
     std::string path_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -35,6 +36,18 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return lines_;
     }
+
+    // The lines that contain the text, in the order written.
+    std::vector<std::string> Containing(const std::string& part)
+    {
+        std::vector<std::string> found;
+        for (std::string& line : Lines())
+            if (line.find(part) != std::string::npos)
+                found.push_back(std::move(line));
+        return found;
+    }
+
+    int Count(const std::string& part) { return static_cast<int>(Containing(part).size()); }
 
 private:
     std::uint32_t level_;

@@ -173,6 +173,8 @@ CalendarTime TimeToLocalCalendar(std::int64_t time, bool* held)
 {
     if (held != nullptr)
         *held = false;
+    // Only a 32-bit time_t can miss a time: where time_t has 64 bits, as on
+    // every 64-bit Linux, this test never holds.
     if (time < std::numeric_limits<std::time_t>::min() || time > std::numeric_limits<std::time_t>::max())
         return CalendarTime();
     const std::time_t seconds = static_cast<std::time_t>(time);

@@ -35,7 +35,8 @@ public:
     void StartSweep(std::int32_t trace) override;
 
 protected:
-    const SoftwareTimer& PollTimer() const { return timer_; }
+    // Test hook: the polling timer, whose progress a test waits on.
+    const SoftwareTimer& PollTimerForTest() const { return timer_; }
 
 private:
     // On the timer thread.

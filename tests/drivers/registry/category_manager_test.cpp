@@ -395,8 +395,7 @@ TYPED_TEST(CategoryManagerTest, RescansAfterACacheClearRegisterTheTableOnceMore)
     for (std::size_t i = 1; i < instruments.size(); ++i)
         remaining.push_back(instruments[i].kept.front());
     EXPECT_EQ(remaining, ModelsOf(manager.Scanner().Resources()));
-    for (const std::string& line : trace.Lines())
-        EXPECT_EQ(std::string::npos, line.find("no driver registered")) << line;
+    EXPECT_EQ(0, trace.Count("no driver registered")) << ::testing::PrintToString(trace.Lines());
     if (instruments.size() > 1) {
         auto driver = this->Get(manager, instruments[1]);
         EXPECT_EQ(Name(*instruments[1].driver), Name(typeid(*driver)));
@@ -492,10 +491,7 @@ TEST_F(ArbManagerTest, AStringTwiceInTheTableIsTracedRegisteredOnceAndLaterResca
     Scan(manager);
 
     EXPECT_EQ((std::vector<std::string>{"DG812", "33220A"}), Strings(manager.RegisteredModels()));
-    const std::vector<std::string> lines = trace.Lines();
-    EXPECT_EQ(3, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                  return line.find("ArbInstrument: no driver registered for \"DG812\"") != std::string::npos;
-              }));
+    EXPECT_EQ(3, trace.Count("ArbInstrument: no driver registered for \"DG812\""));
     std::unique_ptr<VisaArbBase> driver(manager.GetByIndex(0));
     EXPECT_EQ(Name(typeid(TestArb<1>)), Name(typeid(*driver))) << "the first row serves";
     EXPECT_EQ(2u, manager.Scanner().Resources().size());
@@ -543,8 +539,7 @@ TEST_F(ArbManagerTest, ARescanDuringAScanIsServedAfterItAndEveryCompletionSeesTh
     }
     EXPECT_EQ(0, unnarrowed) << "lists other than the category's, of " << 3 * kClicks;
     EXPECT_EQ(2u, completions.lists.size()) << "one completion per Rescan";
-    for (const std::string& line : trace.Lines())
-        EXPECT_EQ(std::string::npos, line.find("no driver registered")) << line;
+    EXPECT_EQ(0, trace.Count("no driver registered")) << ::testing::PrintToString(trace.Lines());
 }
 
 TEST_F(ArbManagerTest, CreateDriverGivesTheRowsClassWithNoRecords)

@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -200,10 +199,7 @@ TEST(RegistryGuiThread, TheCheckPassesOnTheGuiThreadAndTracesAnyOtherThread)
     bool onWorker = true;
     std::thread([&] { onWorker = Tolvex::CheckGuiThread("DvmInstrument", "Get"); }).join();
     EXPECT_FALSE(onWorker);
-    const std::vector<std::string> lines = trace.Lines();
-    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                  return line.find("DvmInstrument::Get called off the GUI thread") != std::string::npos;
-              }));
+    EXPECT_EQ(1, trace.Count("DvmInstrument::Get called off the GUI thread"));
 }
 
 // A Get off the GUI thread: traced in every build, the end of the program in
@@ -216,10 +212,7 @@ TEST(RegistryGuiThreadDeathTest, AGetOffTheGuiThreadIsTracedAndStopsDebugBuilds)
     std::string thrown;
     std::thread([&] { thrown = Thrown([&] { manager.GetByIndex(0); }); }).join();
     EXPECT_EQ("No Counters detected", thrown) << "the request itself is served as on the GUI thread";
-    const std::vector<std::string> lines = trace.Lines();
-    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                  return line.find("CounterInstrument::GetByIndex called off the GUI thread") != std::string::npos;
-              }));
+    EXPECT_EQ(1, trace.Count("CounterInstrument::GetByIndex called off the GUI thread"));
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(std::thread([&] { manager.GetByIndex(0); }).join(),

@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
 #include <thread>
-#include <vector>
 
 #ifdef NDEBUG
 #error "this test is of the debug branch: compile it without NDEBUG"
@@ -20,19 +17,11 @@
 
 namespace {
 
-int BreachLines(TestSupport::TraceLines& trace)
-{
-    const std::vector<std::string> lines = trace.Lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("called off the GUI thread") != std::string::npos;
-    }));
-}
-
 TEST(GuiThreadRuleDebug, OnTheGuiThreadTheProgramGoesOnWithoutATrace)
 {
     TestSupport::TraceLines trace;
     Tolvex::ExpectGuiThread("CounterInstrument", "GetByIndex");
-    EXPECT_EQ(0, BreachLines(trace));
+    EXPECT_EQ(0, trace.Count("called off the GUI thread"));
 }
 
 TEST(GuiThreadRuleDebugDeathTest, OffTheGuiThreadTheProgramEndsNamingTheBreach)

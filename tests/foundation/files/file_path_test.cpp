@@ -3,6 +3,7 @@
 #include "foundation/files/SequentialFileName.h"
 
 #include "tests/support/EndedProcess.h"
+#include "tests/support/RenameWatch.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
 
@@ -310,6 +311,26 @@ TEST_F(AtomicWriteTest, ASaveRemovesWhatEndedSavesOfTheSameFileLeft)
     EXPECT_FALSE(Tolvex::FileExists(locked));
     EXPECT_TRUE(Tolvex::FileExists(linkNamed));
     EXPECT_TRUE(Tolvex::FileExists(dir.File("Settings.ini.tmp" + self + "_7")));
+}
+
+// A save holds its temporary locked until the temporary has taken the file's
+// place: a save in a process that can't see this one runs would else take it
+// for a killed save's and remove it.
+TEST_F(AtomicWriteTest, TheTemporaryStaysLockedUntilItIsRenamed)
+{
+    TempFolder dir;
+    const std::string existing = dir.Write("Settings.ini", "old");
+    for (const std::string& file : {existing, dir.File("New.ini")}) {
+        SCOPED_TRACE(file);
+        TestSupport::RenameWatch renames;
+        ASSERT_TRUE(Tolvex::WriteFileAtomically(file, "new"));
+        const auto seen = renames.Seen();
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(0u, seen[0].from.find(file + ".tmp")) << seen[0].from;
+        EXPECT_EQ(file, seen[0].to);
+        EXPECT_TRUE(seen[0].fromLocked);
+        EXPECT_EQ("new", TestSupport::ReadFile(file));
+    }
 }
 
 TEST_F(AtomicWriteTest, LinksAreFollowedToTheFileTheyName)

@@ -2,6 +2,7 @@
 #include "platform/os/Os.h"
 #include "platform/registry/RegistryApi.h"
 #include "tests/support/EndedProcess.h"
+#include "tests/support/RenameWatch.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistryFolder.h"
 #include "tests/support/JoinGuard.h"
@@ -379,6 +380,24 @@ TEST_F(RegistryApi, FilesAreReplacedAtomicallyWithPrivateModes)
     RegCloseKey(key);
 }
 
+// A commit holds its temporary locked until the temporary has taken the
+// file's place: a commit in a process that can't see this one runs would
+// else take it for a killed commit's and remove it.
+TEST_F(RegistryApi, TheTemporaryStaysLockedUntilItIsRenamed)
+{
+    TestSupport::RenameWatch renames;
+    RegHandle key = Create(HKEY_CURRENT_USER, "Locked");
+    ASSERT_EQ(ERROR_SUCCESS, SetString(key, "v", "1"));
+    RegCloseKey(key);
+    const auto seen = renames.Seen();
+    ASSERT_FALSE(seen.empty());
+    for (const auto& rename : seen) {
+        EXPECT_EQ(0u, rename.from.find(folder_.Path() + "/.HKEY_CURRENT_USER.reg.tmp")) << rename.from;
+        EXPECT_EQ(folder_.UserFile(), rename.to);
+        EXPECT_TRUE(rename.fromLocked) << rename.from;
+    }
+}
+
 // A commit killed part-way leaves its temporary file in the folder. The next
 // commit of the same root removes those whose process has ended, and nothing
 // else.
@@ -476,9 +495,9 @@ TEST_F(RegistryApi, EnumeratingManySubKeysTakesOnePass)
         replaceFile(folder_.UserFile(), text);
         RegHandle key = 0;
         EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Many", 0, KEY_READ, &key));
-        const std::uint64_t before = SubKeyEnumerationSteps();
+        const std::uint64_t before = SubKeyEnumerationStepsForTest();
         const std::vector<std::string> names = SubKeys(key);
-        steps = SubKeyEnumerationSteps() - before;
+        steps = SubKeyEnumerationStepsForTest() - before;
         RegCloseKey(key);
         std::vector<std::string> expected;
         for (int i = 0; i < count; ++i)

@@ -129,6 +129,37 @@ TEST(ConfigLocation, FollowsTheVariableElseTheConfigurationFolderOfTheEnvironmen
     }
 }
 
+// A file named on purpose that is not there is reported like one that can't
+// be read; the default file is there only when the user made it.
+TEST_F(ConfigFile, ANamedFileMustBeThereTheDefaultOneNeedNot)
+{
+    struct Row {
+        const char* what;
+        const char* named; // TOLVEX_VISA_CONFIG; nullptr: not set
+        bool ok;
+        std::string error;
+        std::string file;
+    };
+    const std::string present = Write(R"({"backend":"simulated"})");
+    const std::string missing = In("none.json");
+    const std::vector<Row> rows = {
+        {"named, there", present.c_str(), true, "", present},
+        {"named, missing", missing.c_str(), false, missing + ": no such file", ""},
+        {"default, missing", nullptr, true, "", ""},
+        {"named empty, default missing", "", true, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestSupport::ScopedEnvironment environment;
+        environment.Set("TOLVEX_VISA_CONFIG", row.named).Set("XDG_CONFIG_HOME", In("config").c_str());
+        VisaConfig config;
+        std::string error;
+        EXPECT_EQ(row.ok, VisaConfig::LoadDefault(config, error));
+        EXPECT_EQ(row.error, error);
+        EXPECT_EQ(row.file, config.file);
+    }
+}
+
 TEST(BackendChoice, FollowsTheConfigurationAndFallsBackToAnEmptyBench)
 {
     VisaConfig c;
