@@ -531,6 +531,17 @@ void MainWindow::on_actionAbout_triggered()
     });
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close comes in while a command waits for its answer (the read lets
+    // the window process its events). The read ends now rather than at its
+    // time-out, with nothing logged as an answer, so that the program can
+    // end; the session closes with the window.
+    if (Tolvex::VisaScpi* scpi = session())
+        scpi->AbandonRead();
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::on_actionExit_triggered()
 {
     close();

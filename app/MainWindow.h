@@ -43,6 +43,10 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+protected:
+    // Ends a read in progress: closing never waits for an answer.
+    void closeEvent(QCloseEvent* event) override;
+
 private slots:
     void on_DiscoverButton_clicked();
     void on_CommandButton_clicked();

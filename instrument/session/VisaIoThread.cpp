@@ -91,10 +91,16 @@ void VisaIoThread::Init()
 
 ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount)
 {
+    abandoned_.store(false, std::memory_order_relaxed);
+    // A read that was abandoned still runs: its request fields are in use.
+    if (busy_.load(std::memory_order_acquire)) {
+        if (returnCount != nullptr)
+            *returnCount = 0;
+        return VI_ERROR_ABORT;
+    }
     session_ = session;
     buffer_ = buffer;
     count_ = count;
-    returnCount_ = returnCount;
     handedAt_ = Clock::now();
     busy_.store(true, std::memory_order_relaxed);
     // A worker still near after its last read takes the request directly;
@@ -111,14 +117,15 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
     }
 
     const auto done = [this] { return !busy_.load(std::memory_order_acquire); };
+    const auto over = [&] { return done() || abandoned_.load(std::memory_order_relaxed); };
     auto bound = handedAt_ + std::chrono::milliseconds(1);
-    if (!Watch(callerWatch_.Get(), done)) {
+    if (!Watch(callerWatch_.Get(), over)) {
         // Waiting on the completion rather than sleeping 1 ms at a time: the
         // caller gets the answer as soon as the read is done, and a GUI
         // thread still gets its notification after every millisecond of
         // waiting.
         std::unique_lock<std::mutex> lock(doneLock_);
-        while (!done_.wait_until(lock, bound, done)) {
+        while (!done_.wait_until(lock, bound, over)) {
             lock.unlock();
             if (whileWaiting_)
                 whileWaiting_();
@@ -126,9 +133,32 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
             bound = Clock::now() + std::chrono::milliseconds(1);
         }
     }
+    // A completion wins over an abandon that came at the same time.
+    if (!done()) {
+        if (returnCount != nullptr)
+            *returnCount = 0;
+        return VI_ERROR_ABORT;
+    }
+    if (returnCount != nullptr)
+        *returnCount = returned_;
     callerWatch_.Observe(readTook_);
     returnedAt_ = Clock::now();
     return status_;
+}
+
+void VisaIoThread::Abandon()
+{
+    abandoned_.store(true, std::memory_order_relaxed);
+    // Through the lock, so that a caller between its test and its sleep
+    // does not miss the notification.
+    { std::lock_guard<std::mutex> lock(doneLock_); }
+    done_.notify_all();
+}
+
+void VisaIoThread::AwaitIdle()
+{
+    std::unique_lock<std::mutex> lock(doneLock_);
+    done_.wait(lock, [this] { return !busy_.load(std::memory_order_acquire); });
 }
 
 void VisaIoThread::OnEvent(int waitCode)
@@ -142,7 +172,8 @@ void VisaIoThread::OnEvent(int waitCode)
         if (returnedAt_ != Clock::time_point())
             workerWatch_.Observe(handedAt_ - returnedAt_);
         const auto started = Clock::now();
-        status_ = viRead(session_, buffer_, count_, returnCount_);
+        returned_ = 0;
+        status_ = viRead(session_, buffer_, count_, &returned_);
         readTook_ = Clock::now() - started;
         // Near before the completion is seen, so that the caller's next
         // request already finds the worker there.
@@ -175,7 +206,8 @@ void VisaIoThread::Finish()
         std::lock_guard<std::mutex> lock(doneLock_);
         busy_.store(false, std::memory_order_release);
     }
-    done_.notify_one();
+    // The caller of Read, or one that awaits an abandoned read.
+    done_.notify_all();
 }
 
 } // namespace Tolvex

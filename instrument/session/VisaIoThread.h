@@ -18,6 +18,13 @@
 // as soon as the other side is done; it looks with the processor's pause
 // instruction only, never a system call. With a slow instrument, or reads far
 // apart, neither side watches: a session that waits or idles costs no CPU.
+//
+// Abandoning: the caller's wait can be ended before the read completes (the
+// owner is going away and must not wait the time-out out). The viRead itself
+// can't be called back: it runs on until the VISA library ends it, closing
+// its session does, into the buffer it was given, which must outlive it. The
+// worker keeps the count it returns to itself, so nothing of the caller's
+// stack is written after Read returned.
 #pragma once
 
 #include "foundation/threads/BasicSSThread.h"
@@ -45,14 +52,24 @@ public:
     // The thread starts waiting at once. Whatever the callback uses must
     // outlive the thread.
     explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear);
-    // Stops and joins the thread; no read may be pending.
+    // Stops and joins the thread; no read may be waited for. A read that was
+    // abandoned is waited for: close its session first.
     ~VisaIoThread() override;
 
     // Hands one viRead to the worker and returns its status. Waits for the
     // completion in bounds of 1 ms and runs the waiting callback on the
     // calling thread after each bound that passed without it; a read that
     // completes within the first bound runs nothing. One read at a time.
+    // VI_ERROR_ABORT with nothing read when the wait was abandoned, and for
+    // every read asked while the worker is still busy with that one.
     ViStatus Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount);
+    // Ends the wait of the read in progress, if there is one: Read returns
+    // at once (from the waiting callback: when the callback returns). Any
+    // thread.
+    void Abandon();
+    // Waits until no read runs on the worker; an abandoned one ends when
+    // the VISA library ends it. Not while a read is waited for.
+    void AwaitIdle();
 
 protected:
     void Init() override;
@@ -94,8 +111,10 @@ private:
     ViSession session_ = VI_NULL;
     ViPBuf buffer_ = nullptr;
     ViUInt32 count_ = 0;
-    ViPUInt32 returnCount_ = nullptr;
+    ViUInt32 returned_ = 0;
     std::atomic<bool> busy_{false};
+    // Set by Abandon; cleared when the next read is asked for.
+    std::atomic<bool> abandoned_{false};
     std::atomic<int> handOver_{WorkerAway};
     // The caller's last return and its next hand-over, published with the
     // request; how long the read took, published with its result.

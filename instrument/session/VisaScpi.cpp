@@ -1,10 +1,12 @@
 #include "instrument/session/VisaScpi.h"
 
 #include "foundation/text/StringUtils.h"
+#include "foundation/threads/SingletonService.h"
 #include "instrument/discovery/VisaScanThread.h"
 #include "instrument/scpi/ScpiBlock.h"
 #include "instrument/session/SerialPortSettings.h"
 #include "instrument/session/VisaIoThread.h"
+#include "platform/os/Os.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +53,18 @@ void ReserveForAnswer(std::string& answer)
         answer.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(block.headerSize + block.length + 2, kLimit)));
 }
 
+// An answer is kept as long as its reader likes: room a block header
+// reserved for data that never came (a garbled header reserves up to the
+// limit) is given back. Growth's own slack (at most the size again) and
+// the terminator a true block leaves unused are kept: giving those back
+// would copy the answer for little.
+void GiveBackUnusedRoom(std::string& answer)
+{
+    const std::size_t unused = answer.capacity() - answer.size();
+    if (unused > answer.size() && unused > VisaScpi::kReadBufferSize)
+        answer.shrink_to_fit();
+}
+
 // Write failures after which the instrument has not taken the command, so
 // that no answer to it can come.
 bool CommandNotTaken(ViStatus status)
@@ -65,6 +79,7 @@ VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
     // Each thunked event member made its own thunker on this (the GUI) thread.
     ioThread_ = std::make_unique<VisaIoThread>([this] { IoWaitEvent.Raise(Sylvarn::NotifyEvent()); });
     scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
+    SetInstrumentWaiting([this] { return InstrumentWaitStep(); });
     ViSession manager = VI_NULL;
     if (viOpenDefaultRM(&manager) >= VI_SUCCESS)
         resourceManager_ = manager;
@@ -81,6 +96,29 @@ VisaScpi::~VisaScpi()
         resourceManager_ = VI_NULL;
     }
     ioThread_.reset();
+}
+
+SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
+{
+    // The owner of a scan ends its waits by stopping it: the probe gives that
+    // instrument up.
+    if (VisaScanThread::ServingHere())
+        return [this] {
+            if (!VisaScanThread::StopRequestedHere())
+                return true;
+            probeGaveUp_ = true;
+            return false;
+        };
+    // The GUI thread stays live as during a pending read: the application
+    // processes its events, and calls nested in them on this session are
+    // refused.
+    if (Platform::CurrentThreadId() == Sylvarn::MainThreadId())
+        return [this] {
+            ReadScope waiting(this, ReadKind::Transport);
+            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+            return true;
+        };
+    return nullptr;
 }
 
 // ---- Transport -------------------------------------------------------------
@@ -139,6 +177,9 @@ void VisaScpi::Close()
         return;
     SetOpenFlag(false);
     viClose(session_);
+    // Closing ends a read that was abandoned: once it has, the next read of
+    // the session, opened again, is not refused for it.
+    ioThread_->AwaitIdle();
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
     // Closing removed the handlers, whatever the flags said.
@@ -204,12 +245,18 @@ std::string VisaScpi::ReadRaw()
                 break;
         }
     }
+    GiveBackUnusedRoom(result);
     lastReadStatus_ = status;
     if (status == VI_ERROR_TMO)
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
     else if (status >= VI_SUCCESS)
         ResponseTextEvent.Raise(ProcessStatusEvent(result));
     return result;
+}
+
+void VisaScpi::AbandonRead()
+{
+    ioThread_->Abandon();
 }
 
 ViStatus VisaScpi::LastReadStatus() const

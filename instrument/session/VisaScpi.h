@@ -29,8 +29,20 @@
 // lock before the session is used; Close gives it back after the session is
 // gone. Lock order: the instrument mutex before the resource list's lock.
 //
+// Waiting for an instrument another session holds: the lock goes to its
+// waiters in the order they came. A discovery's probe holds it per question
+// (a write and its read, at most the pass's 1000 ms time-out), not across
+// its pass, so a call of another session waits at most for one question of
+// a probe. On the GUI thread such a wait (a Write, Read or Query, a driver's
+// own hold of the instrument mutex, Open, Close) stays live as a pending read
+// does: IoWaitEvent after every 1 ms without the lock, nested calls on this
+// session refused the same way. On a scan thread the wait ends when the
+// thread's owner stops it (the session is destroyed): the probe gives the
+// instrument up, the pass lists it not and leaves the cache as it was, and
+// the destructor does not wait for the other session's work.
+//
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
-// middle of ReadRaw. From inside it, Read, Query, Write, WriteRaw, ReadRaw,
+// middle of ReadRaw (or on the GUI thread while it waits for the instrument). From inside it, Read, Query, Write, WriteRaw, ReadRaw,
 // Open, Close and SetOpen on the same session are refused: they do nothing
 // and give the closed-session result (empty text). The session must not be
 // destroyed from there either: the read still runs on it and returns into
@@ -50,6 +62,13 @@
 // own, a "#0" or "#I" block) is read on until the instrument stops sending,
 // that is until the time-out. Other interfaces read on after a termination
 // character or a full buffer until a read ends otherwise (END).
+//
+// Abandoning a read: an owner that goes away during a read (a window closed
+// from inside the read's wait) ends it with AbandonRead instead of waiting
+// the time-out out. The VISA read goes on on the I/O thread until the
+// library ends it; Close, and so the destructor, end it by closing the
+// session, and wait for it to end (a library that lets a read run on
+// after its session closed makes them wait its time-out out).
 //
 // Refused writes: when the VISA library reports that the instrument did not
 // take a command (no listeners, a time-out or an I/O error of the write),
@@ -91,8 +110,9 @@ public:
     // Open succeeds) and starts the I/O and scan threads.
     VisaScpi();
     // Stops and joins the scan thread (a running discovery pass finishes
-    // first), closes the instrument session, closes the resource manager,
-    // stops the I/O thread, then releases the list and the events.
+    // first, but gives up at once an instrument it waits for: see below),
+    // closes the instrument session, closes the resource manager, stops the
+    // I/O thread, then releases the list and the events.
     ~VisaScpi() override;
 
     // Text of each VISA exception event of the instrument session.
@@ -100,7 +120,8 @@ public:
     // One per VISA service request; the value is the status byte.
     Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ServiceRequestEvent;
     // Direct: raised on the reading thread after every 1 ms bound that passed
-    // while a read is pending. See the re-entrancy note above.
+    // while a read is pending, and on the GUI thread while it waits for the
+    // instrument another session holds. See the re-entrancy note above.
     Sylvarn::EventHandler<Sylvarn::NotifyEvent> IoWaitEvent;
     // One per VISA trigger event (VXI resources); the value is the trigger id.
     Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> TriggerEvent;
@@ -131,6 +152,11 @@ public:
     // One whole answer; raises ReadTimeoutEvent when the last read timed out,
     // ResponseTextEvent with the whole text after any other success.
     std::string ReadRaw() override;
+    // Ends the read in progress, from any thread (or from the read's own
+    // I/O-wait callback): ReadRaw returns what it has as a read that failed
+    // with VI_ERROR_ABORT, and raises neither event. Until the abandoned VISA
+    // read has ended, every read of the session ends that way at once.
+    void AbandonRead();
     // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
     // for a read skipped after a refused write; VI_SUCCESS before the first).
     // Meant for the thread that made the read, right after it.
@@ -175,10 +201,12 @@ public:
     static std::string Trimmed(const std::string& text);
 
 private:
-    // Opens, describes and identifies one resource of a pass.
-    void ProbeResource(const std::string& descriptor, bool& listedAny);
-    // The part of a probe with the probe session open, under the instrument
-    // mutex; false when the resource could not be opened.
+    // Opens, describes and identifies one resource of a pass; false when
+    // the probe gave the instrument up (its scan thread was stopped while it
+    // waited for another session's question).
+    bool ProbeResource(const std::string& descriptor, bool& listedAny);
+    // The part of a probe with the probe session open; false when the
+    // resource could not be opened.
     bool DescribeResource(const std::string& descriptor, ResourceRecord& record);
     // The resource the instrument session is open on, by the name the VISA
     // library gives it, in upper case (resource names ignore case); the name
@@ -243,6 +271,11 @@ private:
     // ask for it, uninstalls its handler; true when every call went through.
     bool DisableVisaEvent(const VisaEventKind& kind);
 
+    // What the calling thread does while it waits for the instrument another
+    // session holds: the GUI thread raises IoWaitEvent, a scan thread gives
+    // up once stopped, any other thread just waits.
+    SharedInstrumentMutex::WaitStep InstrumentWaitStep();
+
     // Copy of the record at the selected index; false (and a default record)
     // when the index lies outside the list.
     bool CopySelected(ResourceRecord& record) const;
@@ -259,6 +292,8 @@ private:
     // by handle: a discovery pass changes the session without Open or Close.
     std::atomic<ViSession> unansweredWrite_{VI_NULL};
     std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
+    // Set by a probe's wait that gave its instrument up; scan thread only.
+    bool probeGaveUp_ = false;
     std::unique_ptr<VisaIoThread> ioThread_;
     std::unique_ptr<VisaScanThread> scanThread_;
     ResourceList resources_; // under resourcesLock_

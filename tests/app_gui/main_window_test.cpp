@@ -11,6 +11,7 @@
 
 #include "foundation/files/CommandLineArguments.h"
 #include "instrument/discovery/ResourceCache.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -44,11 +45,15 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -579,6 +584,65 @@ TEST_F(MainWindowTest, QueryKeepsThePanelBusyUntilTheAnswerIsRead)
     EXPECT_EQ(Status(), "Status: ok");
     EXPECT_TRUE(Group()->isEnabled());
     EXPECT_TRUE(Frame("InstrumentsFrame")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowDuringAQueryEndsTheReadAndTheSettingsAreWritten)
+{
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    // The meter does not answer "MEAS?": stretched, its 20 s time-out would
+    // last 20000 s. Should the close not end the read, the watchdog does,
+    // by closing every VISA object, and the test fails.
+    SimBench::SetTimeScale(1000.0);
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false; // under lock
+    std::atomic<bool> watchdogFired{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (wake.wait_for(guard, TestSupport::kWaitBound, [&] { return finished; }))
+            return;
+        watchdogFired = true;
+        SimBench::Reset();
+    });
+    const auto stopWatchdog = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            finished = true;
+        }
+        wake.notify_all();
+    };
+    TestSupport::JoinGuard joinWatchdog(watchdog, stopWatchdog);
+
+    // Only the pending read lets this zero timer run inside the click.
+    bool pressing = false;
+    bool closedDuringRead = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (!pressing || closedDuringRead || SimBench::PendingReadCount() != 1)
+            return;
+        closedDuringRead = true;
+        window_->close();
+    });
+    closer.start();
+    const std::size_t logged = Log().size();
+    Type("meas?");
+    pressing = true;
+    Press("QueryButton");
+    pressing = false;
+    closer.stop();
+
+    EXPECT_TRUE(closedDuringRead);
+    EXPECT_FALSE(window_->isVisible());
+    // Neither an answer nor a time-out: the read was ended, not answered.
+    EXPECT_EQ(LogSince(logged), (std::vector<LogLine>{{"MEAS?", kDarkCyan}}));
+    window_.reset();
+    EXPECT_EQ(0u, SimBench::PendingReadCount());
+    stopWatchdog();
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired) << "the read ran on after the close";
+    EXPECT_EQ(WrittenSettings(), "Host\nMask=5\n");
 }
 
 TEST_F(MainWindowTest, ClickingARowOrOneOfItsLinesSelectsThatDevice)

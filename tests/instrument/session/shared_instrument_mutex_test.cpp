@@ -4,6 +4,7 @@
 // instrument it is open on; a thread that holds the mutex keeps the
 // instrument to itself across Open and Close, and a thread that waited for
 // it meanwhile gets the instrument's lock.
+#include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -13,19 +14,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 using Tolvex::Mutex;
 using Tolvex::MutexLock;
 
-const std::string kGpib = "GPIB0::5::INSTR";
-const std::string kUsb = "USB0::0x1AB1::0x0588::DG1D1::INSTR";
+const std::string kLockTestGpib = "GPIB0::5::INSTR";
+const std::string kLockTestUsb = "USB0::0x1AB1::0x0588::DG1D1::INSTR";
 
-const char* const kBench = R"({ "resources": [
+const char* const kLockTestBench = R"({ "resources": [
   { "descriptor": "GPIB0::5::INSTR", "instrument": { "identity": "ACME,G5,SN5,1.0" } },
   { "descriptor": "USB0::0x1AB1::0x0588::DG1D1::INSTR", "instrument": { "identity": "ACME,X1,SN1,1.0" } }
 ] })";
@@ -46,6 +50,17 @@ public:
         SetSelectedIndex(0);
         Open();
     }
+
+    // From now on a thread that has to wait for this session's mutex notes
+    // it when its wait begins, queued for the lock, and waits plainly (as
+    // a thread that is neither the GUI thread nor a scan thread does).
+    void NoteWaits(std::function<void()> note)
+    {
+        SetInstrumentWaiting([note = std::move(note)] {
+            note();
+            return Tolvex::SharedInstrumentMutex::WaitStep();
+        });
+    }
 };
 
 // Whether a thread other than the caller finds the mutex held (its holder
@@ -63,7 +78,7 @@ protected:
     void SetUp() override
     {
         SimBenchFixture::SetUp();
-        Bench(kBench);
+        Bench(kLockTestBench);
     }
 };
 
@@ -76,15 +91,15 @@ TEST_F(SharedInstrumentMutexTest, SessionsShareTheLockExactlyWhenOpenOnOneInstru
         bool shared;
     };
     const Row rows[] = {
-        {"the same name", kGpib, VI_INTF_GPIB, true},
+        {"the same name", kLockTestGpib, VI_INTF_GPIB, true},
         {"another spelling of the name", "gpib::005", VI_INTF_GPIB, true},
-        {"another instrument", kUsb, VI_INTF_USB, false},
+        {"another instrument", kLockTestUsb, VI_INTF_USB, false},
         {"a closed session", "", 0, false},
     };
     for (const Row& row : rows) {
         Connection first;
         Connection second;
-        first.OpenOn(kGpib, VI_INTF_GPIB);
+        first.OpenOn(kLockTestGpib, VI_INTF_GPIB);
         ASSERT_TRUE(first.IsOpen()) << row.name;
         if (!row.second.empty()) {
             second.OpenOn(row.second, row.secondType);
@@ -106,8 +121,8 @@ TEST_F(SharedInstrumentMutexTest, AReferenceKeptFromConstructionFollowsTheSessio
 {
     Connection onGpib;
     Connection onUsb;
-    onGpib.OpenOn(kGpib, VI_INTF_GPIB);
-    onUsb.OpenOn(kUsb, VI_INTF_USB);
+    onGpib.OpenOn(kLockTestGpib, VI_INTF_GPIB);
+    onUsb.OpenOn(kLockTestUsb, VI_INTF_USB);
     auto session = std::make_unique<Connection>();
     Mutex& kept = session->InstrumentMutex(); // as a driver keeps it
 
@@ -118,10 +133,10 @@ TEST_F(SharedInstrumentMutexTest, AReferenceKeptFromConstructionFollowsTheSessio
     };
     EXPECT_FALSE(sharedWith(onGpib));
     EXPECT_FALSE(sharedWith(onUsb));
-    session->OpenOn(kGpib, VI_INTF_GPIB);
+    session->OpenOn(kLockTestGpib, VI_INTF_GPIB);
     EXPECT_TRUE(sharedWith(onGpib));
     EXPECT_FALSE(sharedWith(onUsb));
-    session->OpenOn(kUsb, VI_INTF_USB);
+    session->OpenOn(kLockTestUsb, VI_INTF_USB);
     EXPECT_FALSE(sharedWith(onGpib));
     EXPECT_TRUE(sharedWith(onUsb));
     session->Close();
@@ -132,19 +147,19 @@ TEST_F(SharedInstrumentMutexTest, AReferenceKeptFromConstructionFollowsTheSessio
 TEST_F(SharedInstrumentMutexTest, AHolderKeepsTheInstrumentAcrossOpenAndClose)
 {
     Connection other;
-    other.OpenOn(kGpib, VI_INTF_GPIB);
+    other.OpenOn(kLockTestGpib, VI_INTF_GPIB);
     Connection session;
     {
         MutexLock hold(session.InstrumentMutex());
         MutexLock again(session.InstrumentMutex());
-        session.OpenOn(kGpib, VI_INTF_GPIB);
+        session.OpenOn(kLockTestGpib, VI_INTF_GPIB);
         ASSERT_TRUE(session.IsOpen());
         EXPECT_TRUE(HeldForOthers(other.InstrumentMutex()));
         session.Close();
         // Still held, as a lock of the session's own now.
         EXPECT_FALSE(HeldForOthers(other.InstrumentMutex()));
         EXPECT_TRUE(HeldForOthers(session.InstrumentMutex()));
-        session.OpenOn(kGpib, VI_INTF_GPIB);
+        session.OpenOn(kLockTestGpib, VI_INTF_GPIB);
         EXPECT_TRUE(HeldForOthers(other.InstrumentMutex()));
     }
     EXPECT_FALSE(HeldForOthers(other.InstrumentMutex()));
@@ -154,35 +169,32 @@ TEST_F(SharedInstrumentMutexTest, AHolderKeepsTheInstrumentAcrossOpenAndClose)
 TEST_F(SharedInstrumentMutexTest, AThreadThatWaitedWhileTheSessionOpenedHoldsTheInstrument)
 {
     Connection other;
-    other.OpenOn(kGpib, VI_INTF_GPIB);
+    other.OpenOn(kLockTestGpib, VI_INTF_GPIB);
     Connection session;
+    std::atomic<int> waits{0};
+    session.NoteWaits([&] { ++waits; });
     std::atomic<bool> holding{false};
-    std::atomic<bool> release{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     std::thread waiter;
-    struct JoinGuard {
-        std::thread& thread;
-        std::atomic<bool>& release;
-        ~JoinGuard()
-        {
-            release = true;
-            if (thread.joinable())
-                thread.join();
-        }
-    } joinGuard{waiter, release};
+    TestSupport::JoinGuard joinWaiter(waiter, [&] { release.set_value(); });
     {
         MutexLock hold(session.InstrumentMutex());
-        waiter = std::thread([&] {
+        waiter = std::thread([&session, &holding, released] {
             MutexLock waited(session.InstrumentMutex());
             holding = true;
-            while (!release)
-                std::this_thread::yield();
+            released.wait();
         });
-        session.OpenOn(kGpib, VI_INTF_GPIB);
+        // Queued for the session's own lock before the session opens: the
+        // opening hands the waiter over to the instrument's lock.
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return waits.load() == 1; }));
+        session.OpenOn(kLockTestGpib, VI_INTF_GPIB);
         ASSERT_TRUE(session.IsOpen());
+        EXPECT_FALSE(holding);
     }
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return holding.load(); }));
     EXPECT_TRUE(other.InstrumentMutex().IsLocked());
-    release = true;
+    release.set_value();
     waiter.join();
     EXPECT_FALSE(other.InstrumentMutex().IsLocked());
 }

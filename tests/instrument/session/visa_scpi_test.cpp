@@ -150,7 +150,9 @@ public:
     std::vector<int> serviceRequests;
     std::vector<int> triggers;
     Lines exceptions;
-    int ioWaits = 0;
+    // Raised on every thread that waits: a reader, and the GUI thread while
+    // it waits for the instrument another thread holds.
+    std::atomic<int> ioWaits{0};
     bool offGuiThread = false;
     std::function<void()> duringRead;
 
@@ -474,6 +476,29 @@ TEST_F(VisaScpiTest, ReadLoopJoinsPiecesUntilAReadEndsOtherwise)
             EXPECT_EQ("Timeout error", recorder_->log[1]);
         else
             EXPECT_TRUE(recorder_->log[1] == "< " + expected) << "one response with the whole answer";
+        session_->Close();
+    }
+}
+
+TEST_F(VisaScpiTest, AnAnswerKeepsNoRoomItsBlockHeaderAnnouncedButNeverGot)
+{
+    // The header announces 60 MB; a few bytes more than one read buffer come.
+    const std::string garbled = "#860000000" + std::string(VisaScpi::kReadBufferSize, 'x');
+    const struct {
+        const char* name;
+        Answer answer;
+        std::size_t kept;
+    } rows[] = {
+        {"ended by END", Answer::Raw(garbled), garbled.size()},
+        {"ended by the time-out", Answer::Raw(garbled).CutAfter(garbled.size() - 4), garbled.size() - 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SimBench::SetAnswer(kUsb, "DATA?", row.answer));
+        OpenAt(0);
+        const std::string got = session_->Query("DATA?", true);
+        EXPECT_EQ(row.kept, got.size());
+        EXPECT_LT(got.capacity(), 2 * got.size());
         session_->Close();
     }
 }
@@ -941,23 +966,19 @@ TEST_F(VisaScpiTest, CloseAndOpenOnTwoThreadsLeaveTheSessionWhole)
     constexpr int kCycles = 200;
     OpenAt(0);
     std::atomic<int> cycles[2] = {{0}, {0}};
+    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
-    struct JoinGuard {
-        std::vector<std::thread>& threads;
-        ~JoinGuard()
-        {
-            for (std::thread& t : threads)
-                t.join();
-        }
-    } joinGuard{threads};
+    TestSupport::JoinGuard joinThreads(threads, [&] { stop = true; });
     for (std::atomic<int>& count : cycles)
         threads.emplace_back([&] {
-            for (; count < kCycles; ++count) {
+            for (; count < kCycles && !stop; ++count) {
                 session_->Close();
                 session_->Open();
             }
         });
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return cycles[0] == kCycles && cycles[1] == kCycles; }));
+    for (std::thread& thread : threads)
+        thread.join();
 
     // Whatever the order was, the session opens with its service request
     // delivered, and closing it leaves no instrument session behind.
@@ -995,7 +1016,7 @@ TEST_F(VisaScpiTest, PendingReadRaisesIoWaitAndRefusesNestedCalls)
         stillOpen = s.IsOpen();
     };
     EXPECT_EQ("late", session_->Query("SLOW?"));
-    EXPECT_GT(recorder_->ioWaits, 0);
+    EXPECT_GT(recorder_->ioWaits.load(), 0);
     EXPECT_EQ((Lines{"", "", ""}), nested);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(session_->IsOpen());
@@ -1006,6 +1027,36 @@ TEST_F(VisaScpiTest, PendingReadRaisesIoWaitAndRefusesNestedCalls)
     // After the read the session works as before.
     recorder_->duringRead = nullptr;
     EXPECT_EQ("ACME,X1,SN1,1.0", session_->Query("*IDN?"));
+}
+
+TEST_F(VisaScpiTest, AnAbandonedReadEndsAtOnceUnansweredAndClosingEndsItsVisaRead)
+{
+    // Nobody answers "MEAS?": only a read that was not ended waits out this
+    // minute at the test's time scale.
+    session_->SetTimeout(60000000);
+    OpenAt(0);
+    recorder_->duringRead = [&] {
+        if (SimBench::PendingReadCount() == 1)
+            session_->AbandonRead();
+    };
+    EXPECT_EQ("", session_->Query("MEAS?"));
+    EXPECT_EQ(VI_ERROR_ABORT, session_->LastReadStatus());
+    EXPECT_FALSE(session_->LastAnswerWhole());
+    // Neither an answer nor a time-out.
+    EXPECT_EQ((Lines{"> MEAS?\n"}), recorder_->log);
+
+    // The VISA read runs on: a read meanwhile ends the same way at once.
+    recorder_->duringRead = nullptr;
+    EXPECT_EQ(1u, SimBench::PendingReadCount());
+    EXPECT_EQ("", session_->Query("MEAS?"));
+    EXPECT_EQ(VI_ERROR_ABORT, session_->LastReadStatus());
+    EXPECT_EQ((std::vector<ViStatus>{}), Statuses("viRead"));
+
+    session_->Close();
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return SimBench::PendingReadCount() == 0; }));
+    OpenAt(0);
+    EXPECT_EQ("ACME,X1,SN1,1.0", session_->Query("*IDN?"));
+    EXPECT_TRUE(session_->LastAnswerWhole());
 }
 
 TEST_F(VisaScpiTest, ReadWaitsWithoutBlockingOtherThreadsOfTheSession)

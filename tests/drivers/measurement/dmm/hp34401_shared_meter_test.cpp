@@ -10,6 +10,7 @@
 #include "platform/visa/sim/SimBench.h"
 #include "platform/visa/visa.h"
 #include "tests/drivers/registry/RegistryBench.h"
+#include "tests/support/JoinGuard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,36 +44,22 @@ ResourceRecord MeterRecord()
     return record;
 }
 
-// Stops and joins the worker threads on every way out of a test, a failed
-// assertion included.
-class Workers {
-public:
-    Workers() = default;
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() { StopAndJoin(); }
+// Starts a worker that runs the body until stop is set, or until the body
+// returns false.
+void StartWorker(std::vector<std::thread>& workers, const std::atomic<bool>& stop, std::function<bool()> body)
+{
+    workers.emplace_back([&stop, body = std::move(body)] {
+        while (!stop && body()) {
+        }
+    });
+}
 
-    // The body runs until Stop, or until it returns false.
-    void Start(std::function<bool()> body)
-    {
-        threads_.emplace_back([this, body = std::move(body)] {
-            while (!stop_ && body()) {
-            }
-        });
-    }
-    bool Stopping() const { return stop_; }
-    void StopAndJoin()
-    {
-        stop_ = true;
-        for (std::thread& t : threads_)
-            if (t.joinable())
-                t.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
+void StopAndJoin(std::vector<std::thread>& workers, std::atomic<bool>& stop)
+{
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+}
 
 // Counts of one thread's checked answers.
 struct Tally {
@@ -122,8 +110,10 @@ TEST_F(SharedMeterTest, DriverAnswersStayItsOwnWhileTheManagerRescansTheMeter)
     OpenOnMeter(driver);
 
     Tally triggerSource;
-    Workers workers;
-    workers.Start([&] {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    TestSupport::JoinGuard joinWorkers(workers, [&] { stop = true; });
+    StartWorker(workers, stop, [&] {
         triggerSource.Check(driver.TriggerSource() == Hp34401::TriggerBus);
         // A query now and then, as a driver's timer asks, not a lock held
         // all the time: the probe gets its turn.
@@ -145,7 +135,7 @@ TEST_F(SharedMeterTest, DriverAnswersStayItsOwnWhileTheManagerRescansTheMeter)
         // The driver asked during the pass, or right after it.
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return triggerSource.asked > asked; })) << rescan;
     }
-    workers.StopAndJoin();
+    StopAndJoin(workers, stop);
 
     EXPECT_EQ(0, meterMissing) << "of " << kRescans << " rescans";
     EXPECT_EQ(0, triggerSource.wrong.load()) << "of " << triggerSource.asked.load() << " answers";
@@ -165,20 +155,22 @@ TEST_F(SharedMeterTest, TwoDriversOfOneMeterOnTwoThreadsEachGetTheirOwnAnswers)
     Tally secondTally;
     std::atomic<int> firstRounds{0};
     std::atomic<int> secondRounds{0};
-    Workers workers;
-    workers.Start([&] {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    TestSupport::JoinGuard joinWorkers(workers, [&] { stop = true; });
+    StartWorker(workers, stop, [&] {
         firstTally.Check(first.TriggerSource() == Hp34401::TriggerBus);
         firstTally.Check(first.AutoZero());
         return ++firstRounds < kRounds;
     });
-    workers.Start([&] {
+    StartWorker(workers, stop, [&] {
         secondTally.Check(second.Aperture() == Tolvex::DvmMaximum);
         secondTally.Check(second.DetectorBandwidth() == Tolvex::DvmMinimum);
         return ++secondRounds < kRounds;
     });
     // Their events queue up for this (the GUI) thread meanwhile.
     ASSERT_TRUE(TestSupport::PumpUntil([&] { return firstRounds >= kRounds && secondRounds >= kRounds; }));
-    workers.StopAndJoin();
+    StopAndJoin(workers, stop);
 
     EXPECT_EQ(0, firstTally.wrong.load()) << "of " << firstTally.asked.load() << " answers";
     EXPECT_EQ(0, secondTally.wrong.load()) << "of " << secondTally.asked.load() << " answers";
