@@ -5,7 +5,10 @@
 #include <Poco/Exception.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -43,9 +46,71 @@ void DispatchCaught(Sylvarn::PendingEvent& pending)
     }
 }
 
+// The order of raising across every queue of the process.
+std::atomic<uint64_t> nextStamp{1};
+
+// The queues whose turn left events behind (cut by the budget, or held for
+// another queue's older ones), each with the stamp of its oldest such event.
+// A turn delivers nothing raised after the oldest event another queue left:
+// what a budget cut off is not overtaken by later events of other queues (a
+// scan's completion by its last discoveries).
+struct LeftBehind {
+    std::mutex lock;
+    std::map<BasicEventSynchronizer*, uint64_t> oldest; // under lock
+};
+
+LeftBehind& Left()
+{
+    // Never destroyed: a queue that lives until the end of the process still
+    // leaves the order after the statics are gone.
+    static LeftBehind* const left = new LeftBehind;
+    return *left;
+}
+
+// The stamp no event of this turn may pass: the oldest another queue left.
+uint64_t LimitFor(const BasicEventSynchronizer* queue)
+{
+    LeftBehind& left = Left();
+    std::lock_guard<std::mutex> guard(left.lock);
+    uint64_t limit = std::numeric_limits<uint64_t>::max();
+    for (const auto& entry : left.oldest)
+        if (entry.first != queue)
+            limit = std::min(limit, entry.second);
+    return limit;
+}
+
 } // namespace
 
-BasicEventSynchronizer::~BasicEventSynchronizer() = default;
+BasicEventSynchronizer::~BasicEventSynchronizer()
+{
+    LeaveTurnOrder();
+}
+
+void BasicEventSynchronizer::LeaveTurnOrder()
+{
+    LeftBehind& left = Left();
+    std::lock_guard<std::mutex> guard(left.lock);
+    if (left.oldest.erase(this) == 0)
+        return;
+    // Queues held for this one's events go on without them.
+    for (const auto& entry : left.oldest)
+        entry.first->PostTurn();
+}
+
+void BasicEventSynchronizer::EndTurn(uint64_t oldestLeft)
+{
+    LeftBehind& left = Left();
+    std::lock_guard<std::mutex> guard(left.lock);
+    if (oldestLeft == 0)
+        left.oldest.erase(this);
+    else
+        left.oldest[this] = oldestLeft;
+    // Every queue with events left gets a turn: the one with the oldest
+    // delivers, the others wait for it again. Posting is cheap and a queue
+    // has one hop at a time, however often it is asked.
+    for (const auto& entry : left.oldest)
+        entry.first->PostTurn();
+}
 
 uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, ThunkerIntf& thunker)
 {
@@ -57,7 +122,7 @@ uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, Thunker
             return kDropped;
         }
         const uint64_t sequence = nextSequence_++;
-        pending_.push_back(Entry{std::move(record), sequence});
+        pending_.push_back(Entry{std::move(record), sequence, nextStamp.fetch_add(1)});
         return sequence;
     }
     DispatchCaught(*record);
@@ -70,7 +135,7 @@ void BasicEventSynchronizer::DeliverPending()
     RunEnded();
 }
 
-bool BasicEventSynchronizer::Run(bool budgeted)
+uint64_t BasicEventSynchronizer::Run(bool budgeted)
 {
     uint64_t last = 0;
     std::size_t dropped = 0;
@@ -84,15 +149,18 @@ bool BasicEventSynchronizer::Run(bool budgeted)
     const auto now = [this] { return turnClock_ ? turnClock_() : std::chrono::steady_clock::now(); };
     const auto start = budgeted ? now() : std::chrono::steady_clock::time_point();
     for (bool first = true;; first = false) {
-        // Read outside the lock: a test's clock is a callback of its own.
+        // Read outside the lock: a test's clock is a callback of its own. The
+        // limit is asked anew each time: a callback that processes events
+        // runs other queues' turns.
         const bool spent = budgeted && !first && now() - start >= kTurnBudget;
+        const uint64_t limit = budgeted ? LimitFor(this) : std::numeric_limits<uint64_t>::max();
         Entry entry;
         {
             MutexLock guard(lock_);
             if (pending_.empty() || pending_.front().sequence > last)
-                return false;
-            if (spent)
-                return true;
+                return 0;
+            if (spent || pending_.front().stamp > limit)
+                return pending_.front().stamp;
             entry = std::move(pending_.front());
             pending_.pop_front();
             inFlight_.push_back(entry.sequence);
@@ -132,12 +200,12 @@ void BasicEventSynchronizer::SetTurnClockForTest(TurnClock clock)
 
 void BasicEventSynchronizer::OnNotification(ThunkNotification& notification)
 {
-    const bool left = Run(notification.turn);
+    const uint64_t oldestLeft = Run(notification.turn);
     RunEnded();
     // Events queued after the turn began have posted their own hop; what the
     // turn left of the earlier ones needs one, too.
-    if (left)
-        PostTurn();
+    if (notification.turn)
+        EndTurn(oldestLeft);
 }
 
 } // namespace Tolvex

@@ -15,6 +15,8 @@
 // the GUI thread was slower than its source is worked off in short turns with
 // painting and input between them. A run asked for on the GUI thread (a raise
 // there) has no budget: its caller counts on the delivery before it returns.
+// Across queues, a turn delivers nothing raised after the oldest event that
+// another queue's turn left behind; that queue's next turn comes first.
 // The list holds at most kPendingLimit events; a raise beyond it is dropped,
 // and the next run writes to the trace how many were.
 #pragma once
@@ -80,16 +82,24 @@ protected:
     virtual void PostTurn() = 0;
     // Runs on the GUI thread after every delivery run.
     virtual void RunEnded() {}
+    // Leaves the order of turns across queues: the first thing a derived
+    // queue's destructor does, while PostTurn still works.
+    void LeaveTurnOrder();
 
 private:
     struct Entry {
         std::unique_ptr<Sylvarn::PendingEvent> pending;
         uint64_t sequence;
+        uint64_t stamp; // the order of raising across queues
     };
 
     // Delivers what was queued when it began; with a budget, stops once the
-    // budget is spent and tells whether any of that was left.
-    bool Run(bool budgeted);
+    // budget is spent or at an event raised after the oldest another queue
+    // left. The stamp of the oldest event it left of that, or 0.
+    uint64_t Run(bool budgeted);
+    // Records what a turn left (0: nothing) and gives every queue with
+    // events left a turn.
+    void EndTurn(uint64_t oldestLeft);
 
     TurnClock turnClock_;
     mutable Mutex lock_;

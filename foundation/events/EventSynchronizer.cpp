@@ -9,6 +9,7 @@ EventSynchronizer::EventSynchronizer() : synchronizer_(std::make_unique<Synchron
 
 EventSynchronizer::~EventSynchronizer()
 {
+    LeaveTurnOrder();
     // Releases waiting raisers before the base frees the undelivered events.
     synchronizer_.reset();
 }

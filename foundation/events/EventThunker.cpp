@@ -9,6 +9,7 @@ EventThunker::EventThunker() : thunker_(std::make_unique<Thunker>())
 
 EventThunker::~EventThunker()
 {
+    LeaveTurnOrder();
     // The thunker (and with it every posted hop) goes before the base frees
     // the undelivered events.
     thunker_.reset();

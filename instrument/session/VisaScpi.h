@@ -42,9 +42,10 @@
 // the destructor does not wait for the other session's work.
 //
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
-// middle of ReadRaw (or on the GUI thread while it waits for the instrument). From inside it, Read, Query, Write, WriteRaw, ReadRaw,
-// Open, Close and SetOpen on the same session are refused: they do nothing
-// and give the closed-session result (empty text). The session must not be
+// middle of ReadRaw, or on the GUI thread while it waits for the
+// instrument. From inside it, Read, Query, Write, WriteRaw, ReadRaw, Open,
+// Close and SetOpen on the same session are refused: they do nothing and
+// give the closed-session result (empty text). The session must not be
 // destroyed from there either: the read still runs on it and returns into
 // it. Other threads are not affected by the refusal.
 //

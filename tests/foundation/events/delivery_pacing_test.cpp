@@ -177,6 +177,41 @@ TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
     EXPECT_EQ(Counting(kEvents), recorder.values);
 }
 
+// A turn cut short by its budget leaves the rest to a later turn; a later
+// event of another queue (a scan's completion after its discoveries) still
+// comes after it, and the queue that waits for it is not forgotten.
+TEST(DeliveryPacing, WhatATurnLeftIsNotOvertakenByLaterEventsOfAnotherQueue)
+{
+    constexpr int kFirst = 4;
+    constexpr int kSecond = 100;
+    std::vector<int> order;
+    Recorder first;
+    Recorder second;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> firstHandler;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> secondHandler;
+    firstHandler.Connect(&first, &Recorder::OnCompletion);
+    secondHandler.Connect(&second, &Recorder::OnCompletion);
+    TurnClock firstClock(dynamic_cast<BasicEventSynchronizer&>(*firstHandler.Queue()));
+    TurnClock secondClock(dynamic_cast<BasicEventSynchronizer&>(*secondHandler.Queue()));
+    // Every event of the first queue spends a whole turn.
+    first.afterEach = [&](int value) {
+        order.push_back(value);
+        firstClock.Spend(BasicEventSynchronizer::kTurnBudget);
+    };
+    second.afterEach = [&](int value) { order.push_back(value); };
+
+    std::thread([&] {
+        for (int value = 0; value < kFirst; ++value)
+            firstHandler.Raise(ProcessCompletionEvent(value));
+        secondHandler.Raise(ProcessCompletionEvent(kSecond));
+    }).join();
+    EXPECT_TRUE(PumpUntil([&] { return order.size() == kFirst + 1; }));
+
+    std::vector<int> expected = Counting(kFirst);
+    expected.push_back(kSecond);
+    EXPECT_EQ(expected, order);
+}
+
 // A backlog (the requests that came while the GUI thread was slower than
 // their source) is worked off in turns of the budget's length, each after
 // one event at least, in order; a synchronized raiser returns in the turn

@@ -267,3 +267,85 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLiveAndComesB
         EXPECT_EQ(row.received, SimBench::ReceivedLines(kMeter));
     }
 }
+
+namespace {
+
+// Thrown from a wait callback once the watchdog fired: unwinds a GUI thread
+// that a regression keeps waiting for the instrument, so the test fails and
+// ends.
+struct WaitedTooLong {};
+
+} // namespace
+
+// A worker's question holds the meter. The GUI thread queries it through one
+// session and, from that wait's callback, through a second session, which
+// waits for the same lock nested in the first wait. When the question ends
+// the nested call takes the meter first, then the outer one.
+TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumentBeforeIt)
+{
+    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "VOLT?", Answer::Text("+2.5")));
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "CURR?", Answer::Text("+0.5")));
+    MeterSession worker;
+    MeterSession outer;
+    MeterSession nested;
+    for (MeterSession* session : {&worker, &outer, &nested}) {
+        session->OpenOnMeter();
+        ASSERT_TRUE(session->IsOpen());
+    }
+    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
+    ASSERT_TRUE(held.Installed());
+    std::string workerAnswer;
+    std::thread asking([&] { workerAnswer = worker.Query("READ?"); });
+    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+
+    Watchdog watchdog([&] { held.Release(); });
+    std::string nestedAnswer;
+    bool nestedAsked = false;
+    bool nestedWaitedForTheQuestion = false;
+    bool released = false;
+    struct Bound {
+        std::function<void()> onWait;
+        void OnIoWait(Sylvarn::NotifyEvent&) { onWait(); }
+    } outerBound{[&] {
+        if (watchdog.Fired())
+            throw WaitedTooLong();
+        if (nestedAsked)
+            return;
+        nestedAsked = true;
+        nestedAnswer = nested.Query("CURR?");
+    }},
+        nestedBound{[&] {
+            if (watchdog.Fired())
+                throw WaitedTooLong();
+            if (released)
+                return;
+            // The nested wait is queued behind the question in flight: only
+            // now may the question end.
+            nestedWaitedForTheQuestion = held.Holding() == 1;
+            released = true;
+            held.Release();
+        }};
+    outer.IoWaitEvent.Connect(&outerBound, &Bound::OnIoWait);
+    nested.IoWaitEvent.Connect(&nestedBound, &Bound::OnIoWait);
+    std::string outerAnswer;
+    bool escaped = false;
+    try {
+        outerAnswer = outer.Query("VOLT?");
+    } catch (const WaitedTooLong&) {
+        escaped = true;
+    }
+    watchdog.Done();
+    outer.IoWaitEvent.Disconnect();
+    nested.IoWaitEvent.Disconnect();
+
+    EXPECT_FALSE(escaped) << "the GUI thread's waits for the meter did not end";
+    EXPECT_TRUE(nestedAsked) << "the outer call raised no wait callback";
+    EXPECT_TRUE(nestedWaitedForTheQuestion) << "the nested call did not wait for the worker's question";
+    EXPECT_EQ("+0.5", nestedAnswer);
+    EXPECT_EQ("+2.5", outerAnswer);
+    asking.join();
+    EXPECT_EQ("+1.5", workerAnswer);
+    EXPECT_EQ(Lines({"READ?", "CURR?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
+}
