@@ -78,6 +78,20 @@ public:
     std::chrono::steady_clock::time_point now{};
 };
 
+// A thunked queue whose every delivery takes the same time on its clock.
+struct CostlyThunkedQueue {
+    explicit CostlyThunkedQueue(std::chrono::milliseconds cost)
+        : clock(dynamic_cast<BasicEventSynchronizer&>(*handler.Queue()))
+    {
+        handler.Connect(&recorder, &Recorder::OnCompletion);
+        recorder.afterEach = [this, cost](int) { clock.Spend(cost); };
+    }
+
+    Recorder recorder;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
+    TurnClock clock;
+};
+
 // Runs the GUI thread's event loop once per turn until `count` events have
 // arrived; the number delivered in each turn.
 std::vector<std::size_t> DeliveredPerTurn(const Recorder& recorder, std::size_t count)
@@ -237,13 +251,9 @@ TEST(DeliveryPacing, ATurnEndsOnceItsBudgetIsSpentAndTheNextGoesOnInOrder)
         SCOPED_TRACE(row.name);
         {
             SCOPED_TRACE("thunked");
-            Recorder recorder;
-            Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
-            handler.Connect(&recorder, &Recorder::OnCompletion);
-            TurnClock clock(dynamic_cast<BasicEventSynchronizer&>(*handler.Queue()));
-            recorder.afterEach = [&](int) { clock.Spend(row.cost); };
-
-            RaiseValuesFromWorker(handler, 0, kBacklog);
+            CostlyThunkedQueue queue(row.cost);
+            Recorder& recorder = queue.recorder;
+            RaiseValuesFromWorker(queue.handler, 0, kBacklog);
             EXPECT_EQ(row.perTurn, DeliveredPerTurn(recorder, kBacklog));
             EXPECT_EQ(Counting(kBacklog), recorder.values);
         }
@@ -290,14 +300,10 @@ TEST(DeliveryPacing, ATurnEndsOnceItsBudgetIsSpentAndTheNextGoesOnInOrder)
         }
         {
             SCOPED_TRACE("raised on the GUI thread");
-            Recorder recorder;
-            Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
-            handler.Connect(&recorder, &Recorder::OnCompletion);
-            TurnClock clock(dynamic_cast<BasicEventSynchronizer&>(*handler.Queue()));
-            recorder.afterEach = [&](int) { clock.Spend(row.cost); };
-
-            RaiseValuesFromWorker(handler, 0, kBacklog);
-            handler.Raise(ProcessCompletionEvent(kBacklog));
+            CostlyThunkedQueue queue(row.cost);
+            Recorder& recorder = queue.recorder;
+            RaiseValuesFromWorker(queue.handler, 0, kBacklog);
+            queue.handler.Raise(ProcessCompletionEvent(kBacklog));
             EXPECT_EQ(Counting(kBacklog + 1), recorder.values);
         }
     }
