@@ -4,14 +4,15 @@
 // figures.
 //
 // Acquisition: an N9010A driver acquires a trace of 3 segments of 2,048
-// points each, the analyser answering each trace query with ASCII text and
-// asking for service at the end of each sweep. The floor sends the same
-// commands and queries, in the same order, on bare VISA (viWrite and viRead
-// on the calling thread), with no service request waited for and no answer
-// parsed: the time no acquisition can beat. Goal: the acquisition within
-// 1.2x of it. Beside it, for what they tell: the floor that also converts
-// the traces' numbers (std::from_chars), and the same lines sent through a
-// VisaScpi session, which holds the session's cost.
+// points each over 1 to 4 GHz, the analyser answering each trace query with
+// ASCII text, each start or stop query with the frequency it was last set
+// to, and asking for service at the end of each sweep. The floor sends the
+// same commands and queries, in the same order, on bare VISA (viWrite and
+// viRead on the calling thread), with no service request waited for and no
+// answer parsed: the time no acquisition can beat. Goal: the acquisition
+// within 1.2x of it. Beside it, for what they tell: the floor that also
+// converts the traces' numbers (std::from_chars), and the same lines sent
+// through a VisaScpi session, which holds the session's cost.
 //
 // Parser: values per second of the drivers' trace parser over one segment's
 // answer, beside a loop that splits the same text at its commas and converts
@@ -32,7 +33,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iomanip>
+#include <locale>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +54,77 @@ constexpr int kSegments = 3;
 constexpr int kTraces = 300;
 constexpr int kWarmUp = 20;
 constexpr int kParses = 2000;
+constexpr double kStart = 1e9;
+constexpr double kStop = 4e9;
+const char* const kStartQuery = ":SENSe:FREQuency:STARt?";
+const char* const kStopQuery = ":SENSe:FREQuency:STOP?";
+const char* const kSetStart = ":SENSe:FREQuency:STARt ";
+const char* const kSetStop = ":SENSe:FREQuency:STOP ";
+
+// Boundary k of the span's segments: 0 is its start, kSegments its stop.
+double Boundary(int k)
+{
+    return kStart + (kStop - kStart) / kSegments * k;
+}
+
+// The setting lines of each boundary, as the driver writes them, made once
+// so that the floors pay nothing for them.
+struct SpanLines {
+    std::vector<std::string> setStart;
+    std::vector<std::string> setStop;
+};
+
+const SpanLines& Settings()
+{
+    static const SpanLines lines = [] {
+        SpanLines made;
+        for (int k = 0; k <= kSegments; ++k) {
+            made.setStart.push_back(kSetStart + Tolvex::AnalyserText::Number(Boundary(k)));
+            made.setStop.push_back(kSetStop + Tolvex::AnalyserText::Number(Boundary(k)));
+        }
+        return made;
+    }();
+    return lines;
+}
+
+// The span of one simulated analyser, kept as a real one keeps it: the
+// start and stop queries answer what the settings last wrote. Each setting
+// the acquisition writes, and each query, is a callback of the simulator.
+class AnalyserSpan {
+public:
+    static void Arrange(const std::string& descriptor)
+    {
+        const auto span = std::make_shared<AnalyserSpan>();
+        const auto answer = [span](const std::string& line) { return span->Answer(line); };
+        for (const char* query : {kStartQuery, kStopQuery})
+            Visa::SimBench::SetAnswerCallback(descriptor, query, answer);
+        for (const std::vector<std::string>* settings : {&Settings().setStart, &Settings().setStop})
+            for (const std::string& line : *settings)
+                Visa::SimBench::SetAnswerCallback(descriptor, line, answer);
+    }
+
+private:
+    Visa::Answer Answer(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (line == kStartQuery || line == kStopQuery) {
+            std::ostringstream text;
+            text.imbue(std::locale::classic());
+            text << std::uppercase << std::scientific << std::setprecision(9)
+                 << (line == kStartQuery ? start_ : stop_);
+            return Visa::Answer::Text(text.str());
+        }
+        // Only the lines of Settings() come here, each a header and a number.
+        const std::size_t number = line.find(' ') + 1;
+        std::from_chars(line.data() + number, line.data() + line.size(),
+                        line.rfind(kSetStart, 0) == 0 ? start_ : stop_);
+        return Visa::Answer::Silence();
+    }
+
+    std::mutex mutex_;
+    double start_ = kStart;
+    double stop_ = kStop;
+};
 
 std::string TraceAnswer()
 {
@@ -68,20 +143,16 @@ bool LoadBench(const std::string& trace)
     resource.instrument = Visa::InstrumentDefinition();
     resource.instrument->identity = "Keysight Technologies,N9010A,MY51170001,A.14.16";
     auto& commands = resource.instrument->commands;
-    commands[":SENSe:FREQuency:STARt?"] = Visa::Answer::Text("1.000000000E+09");
-    commands[":SENSe:FREQuency:STOP?"] = Visa::Answer::Text("4.000000000E+09");
     commands[":TRACe? TRACE1"] = Visa::Answer::Text(trace);
-    for (const char* accepted : {":INIT:IMM", ":INITiate:CONTinuous OFF", ":INITiate:CONTinuous ON",
-                                 ":SENSe:FREQuency:STARt 1e+09", ":SENSe:FREQuency:STARt 4e+09",
-                                 ":SENSe:FREQuency:STOP 2e+09", ":SENSe:FREQuency:STOP 4e+09",
-                                 ":SENSe:FREQuency:STOP 5e+09"})
+    for (const char* accepted : {":INIT:IMM", ":INITiate:CONTinuous OFF", ":INITiate:CONTinuous ON"})
         commands[accepted] = std::nullopt;
-    bench.local.push_back(resource);
-    resource.descriptor = kFloorAnalyser;
-    bench.local.push_back(resource);
-    resource.descriptor = kBareAnalyser;
-    bench.local.push_back(resource);
+    for (const char* descriptor : {kAnalyser, kFloorAnalyser, kBareAnalyser}) {
+        resource.descriptor = descriptor;
+        bench.local.push_back(resource);
+    }
     Visa::SimBench::Load(bench);
+    for (const char* descriptor : {kAnalyser, kFloorAnalyser, kBareAnalyser})
+        AnalyserSpan::Arrange(descriptor);
     return true;
 }
 
@@ -103,8 +174,8 @@ bool OpenOn(Session& session, const char* descriptor)
 }
 
 // The acquisition's own traffic for 3 segments, as the driver sends it
-// (stop frequencies as this bench's analyser reads them back), on a session
-// with Write and Query; each trace answer goes to onTrace.
+// (each segment starting at the stop the analyser reads back, its boundary),
+// on a session with Write and Query; each trace answer goes to onTrace.
 template <class Session, class OnTrace>
 void SameTraffic(Session& s, const OnTrace& onTrace)
 {
@@ -123,21 +194,22 @@ void SameTraffic(Session& s, const OnTrace& onTrace)
         s.Query("*ESR?");
         onTrace(s.Query(":TRACe? TRACE1"));
     };
+    const SpanLines& lines = Settings();
     s.Write(":INITiate:CONTinuous OFF");
-    s.Query(":SENSe:FREQuency:STARt?");
-    s.Query(":SENSe:FREQuency:STOP?");
-    s.Write(":SENSe:FREQuency:STOP 2e+09");
+    s.Query(kStartQuery);
+    s.Query(kStopQuery);
+    s.Write(lines.setStop[1]);
     arm();
     for (int segment = 1; segment < kSegments; ++segment) {
         disarmAndRead();
-        s.Query(":SENSe:FREQuency:STOP?");
-        s.Write(":SENSe:FREQuency:STARt 4e+09");
-        s.Write(":SENSe:FREQuency:STOP 5e+09");
+        s.Query(kStopQuery);
+        s.Write(lines.setStart[segment]);
+        s.Write(lines.setStop[segment + 1]);
         arm();
     }
     disarmAndRead();
-    s.Write(":SENSe:FREQuency:STARt 1e+09");
-    s.Write(":SENSe:FREQuency:STOP 4e+09");
+    s.Write(lines.setStart[0]);
+    s.Write(lines.setStop[kSegments]);
     s.Write(":INITiate:CONTinuous ON");
 }
 

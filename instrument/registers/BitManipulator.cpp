@@ -16,11 +16,26 @@ bool BasicBitManipulator<Word>::IsBitSet(int bit)
 }
 
 template <class Word>
+bool BasicBitManipulator<Word>::ReadForUpdate(Word& value)
+{
+    value = Read();
+    return true;
+}
+
+template <class Word>
+bool BasicBitManipulator<Word>::UpdateBit(int bit, bool value)
+{
+    Word v{};
+    if (!ReadForUpdate(v))
+        return false;
+    Write(value ? (v | Bits::Bit<Word>(bit)) : (v & ~Bits::Bit<Word>(bit)));
+    return true;
+}
+
+template <class Word>
 void BasicBitManipulator<Word>::SetBit(int bit, bool value)
 {
-    Word v = Read();
-    v = value ? (v | Bits::Bit<Word>(bit)) : (v & ~Bits::Bit<Word>(bit));
-    Write(v);
+    UpdateBit(bit, value);
 }
 
 template <class Word>
@@ -36,17 +51,28 @@ void BasicBitManipulator<Word>::ClearBit(int bit)
 }
 
 template <class Word>
+bool BasicBitManipulator<Word>::Toggle(int bit)
+{
+    // Read twice, as SetBit(bit, !IsBitSet(bit)) would; either read may veto.
+    Word v{};
+    if (!ReadForUpdate(v) || !UpdateBit(bit, (v & Bits::Bit<Word>(bit)) == 0))
+        return false;
+    Thread::Delay(ToggleSettleMicroseconds);
+    return true;
+}
+
+template <class Word>
 void BasicBitManipulator<Word>::ToggleBit(int bit)
 {
-    SetBit(bit, !IsBitSet(bit));
-    Thread::Delay(ToggleSettleMicroseconds);
+    Toggle(bit);
 }
 
 template <class Word>
 void BasicBitManipulator<Word>::PulseBit(int bit)
 {
-    ToggleBit(bit);
-    ToggleBit(bit);
+    // A first toggle that wrote nothing leaves the second none to undo.
+    if (Toggle(bit))
+        Toggle(bit);
 }
 
 template <class Word>
@@ -59,13 +85,17 @@ template <class Word>
 void BasicBitManipulator<Word>::SetField(int shift, int width, Word value)
 {
     const Word m = Bits::Mask<Word>(width);
-    Write(Bits::ShiftLeft<Word>(value & m, shift) | (Read() & ~Bits::ShiftLeft(m, shift)));
+    Word v{};
+    if (ReadForUpdate(v))
+        Write(Bits::ShiftLeft<Word>(value & m, shift) | (v & ~Bits::ShiftLeft(m, shift)));
 }
 
 template <class Word>
 void BasicBitManipulator<Word>::KeepBits(Word mask)
 {
-    Write(Read() & mask);
+    Word v{};
+    if (ReadForUpdate(v))
+        Write(v & mask);
 }
 
 template <class Word>

@@ -79,6 +79,17 @@ public:
     void KeepBits(Word mask);
     Word Value();
     BasicBitManipulator& Assign(Word value);
+
+protected:
+    // The read of a read-modify-write (SetBit, ClearBit, ToggleBit, PulseBit,
+    // SetField, KeepBits): Read. False leaves the value unwritten, for a
+    // register whose read can come back incomplete.
+    virtual bool ReadForUpdate(Word& value);
+
+private:
+    // Each tells whether it wrote.
+    bool UpdateBit(int bit, bool value);
+    bool Toggle(int bit);
 };
 
 template <class Word>

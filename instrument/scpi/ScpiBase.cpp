@@ -102,7 +102,7 @@ void ScpiBase::DisplayText(const std::string& text)
 
 bool ScpiBase::SelfTest()
 {
-    return StringToInt(Ask("*TST?"), 0) == 1;
+    return StringToInt(QueryValue("*TST?"), 0) == 1;
 }
 
 void ScpiBase::Beep()
@@ -112,12 +112,12 @@ void ScpiBase::Beep()
 
 double ScpiBase::ReadValue()
 {
-    return StringToDouble(Ask("READ?"), 0.0);
+    return StringToDouble(QueryValue("READ?"), 0.0);
 }
 
 double ScpiBase::FetchValue(const std::string& function)
 {
-    return StringToDouble(Ask(function.empty() ? "FETCH?" : "FETCH:" + function + "?"), 0.0);
+    return StringToDouble(QueryValue(function.empty() ? "FETCH?" : "FETCH:" + function + "?"), 0.0);
 }
 
 void ScpiBase::AssertTrigger()
@@ -162,7 +162,7 @@ void ScpiBase::RequestOperationComplete()
 
 bool ScpiBase::IsOperationComplete()
 {
-    return Ask("*OPC?").find('1') != std::string::npos;
+    return QueryValue("*OPC?").find('1') != std::string::npos;
 }
 
 void ScpiBase::Write(const std::string& command)

@@ -110,6 +110,11 @@ public:
     virtual void Clear();
     // The text goes inside double quotes as it is, quotes included.
     virtual void DisplayText(const std::string& text);
+    // SelfTest, ReadValue, FetchValue, IsOperationComplete and the three
+    // register reads take their answer through QueryValue: an answer that is
+    // not whole reads as none (false, 0).
+    //
+    // True when the answer to "*TST?" is the integer 1.
     virtual bool SelfTest();
     virtual void Beep();
     virtual double ReadValue();
@@ -138,14 +143,15 @@ public:
     // "1.23456E+00"), so a driver that reports or writes back a value it
     // read asks this right after the read. Kept per thread: another thread's
     // read in between changes nothing.
-    bool LastAnswerWhole() const;
+    bool LastAnswerWhole() const override;
     // Query for a value (a number, a state, a choice) that a getter parses:
     // the answer when whole, else an empty text, so that the getter gives
     // what it gives for no answer rather than the front of a cut one. A read
     // that timed out or failed writes one trace line naming the command; a
     // closed connection (or a call refused inside a read's callback) writes
     // none. Texts read as they come (identity, error strings) use Query.
-    std::string QueryValue(const std::string& command);
+    // Asks through Query, so that an override of it serves values too.
+    std::string QueryValue(const std::string& command) override;
 
     // Stores the source, then writes "TRIG:SOUR IMM", "EXT" or "BUS" for 0, 1
     // and 2; any other source (line and video included, which only some

@@ -10,6 +10,11 @@ namespace Tolvex {
 class ScpiPort {
 public:
     virtual std::string Query(const std::string& command, bool raw) = 0;
+    // Query for a value: the answer when whole, else an empty text (see
+    // ScpiBase::QueryValue), through the connection's Query.
+    virtual std::string QueryValue(const std::string& command) = 0;
+    // Whether the calling thread's last answer from this connection is whole.
+    virtual bool LastAnswerWhole() const = 0;
     virtual void Write(const std::string& command) = 0;
 
 protected:

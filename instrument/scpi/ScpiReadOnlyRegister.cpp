@@ -20,7 +20,7 @@ ScpiReadOnlyRegister::ScpiReadOnlyRegister(ScpiPort* owner, const std::string& c
 
 std::uint32_t ScpiReadOnlyRegister::Read()
 {
-    return ParseAnswer(owner_->Query(command_, false));
+    return ParseAnswer(owner_->QueryValue(command_));
 }
 
 bool ScpiReadOnlyRegister::IsBitSet(int bit)

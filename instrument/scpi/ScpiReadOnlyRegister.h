@@ -18,7 +18,9 @@ public:
     ScpiReadOnlyRegister(const ScpiReadOnlyRegister&) = delete;
     ScpiReadOnlyRegister& operator=(const ScpiReadOnlyRegister&) = delete;
 
-    // 0 while the owner is closed, on a time-out and for an answer that is no integer.
+    // The owner's QueryValue of the command: 0 while the owner is closed, for
+    // an answer that is not whole (cut by a time-out, or a failed read) and
+    // for one that is no integer.
     std::uint32_t Read();
     bool IsBitSet(int bit);
     std::uint32_t BitField(int shift, int width);

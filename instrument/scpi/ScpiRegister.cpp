@@ -10,7 +10,13 @@ ScpiRegister::ScpiRegister(ScpiPort* owner, const std::string& command) : owner_
 
 std::uint32_t ScpiRegister::Read()
 {
-    return ScpiReadOnlyRegister::ParseAnswer(owner_->Query(command_ + "?", false));
+    return ScpiReadOnlyRegister::ParseAnswer(owner_->QueryValue(command_ + "?"));
+}
+
+bool ScpiRegister::ReadForUpdate(std::uint32_t& value)
+{
+    value = Read();
+    return owner_->LastAnswerWhole();
 }
 
 void ScpiRegister::Write(std::uint32_t value)

@@ -1,6 +1,7 @@
 // An instrument enable register that can be queried and set ("*SRE",
 // "*ESE", "STAT:OPER:ENABle", ...). It is an IBitManipulator, so setting one
-// bit costs one query and one write.
+// bit costs one query and one write; a query without a whole answer leaves
+// the write out.
 #pragma once
 
 #include "instrument/registers/BitManipulator.h"
@@ -19,14 +20,19 @@ public:
     ScpiRegister(const ScpiRegister&) = delete;
     ScpiRegister& operator=(const ScpiRegister&) = delete;
 
-    // Queries the header followed by "?"; 0 while the owner is closed, on a
-    // time-out and for an answer that is no integer.
+    // The owner's QueryValue of the header followed by "?": 0 while the owner
+    // is closed, for an answer that is not whole and for one that is no integer.
     std::uint32_t Read() override;
     // Writes the header, a blank and the value as an unsigned decimal number;
     // nothing while the owner is closed.
     void Write(std::uint32_t value) override;
 
     const std::string& Command() const { return command_; }
+
+protected:
+    // A bit operation writes back only what it read whole: the front of a
+    // cut answer ("3" of "32") would clear the bits that did not arrive.
+    bool ReadForUpdate(std::uint32_t& value) override;
 
 private:
     ScpiPort* owner_;

@@ -2,7 +2,6 @@
 
 #include "foundation/text/NumberConvert.h"
 #include "foundation/text/StringUtils.h"
-#include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -146,7 +145,7 @@ void Ex7000::WaitForModule()
 
 bool Ex7000::IsBusy()
 {
-    return IsOnAnswer(QueryValue("ROUT:MOD:BUSY?"));
+    return StringToInt(QueryValue("ROUT:MOD:BUSY?"), 0) != 0;
 }
 
 std::string Ex7000::ChannelList(const Channels& channels, bool relayPrefix)

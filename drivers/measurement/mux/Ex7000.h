@@ -59,6 +59,8 @@ public:
 
     // Follows every command that switches or configures relays.
     void WaitForModule();
+    // Busy when the answer is an integer other than 0 ("2" as well as "1");
+    // an answer that is not whole reads as none, that is idle.
     bool IsBusy();
 
     // "(@K1_1:K1_3,K1_5)": runs of consecutive relays of one module become

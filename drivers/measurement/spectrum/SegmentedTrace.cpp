@@ -3,11 +3,24 @@
 #include "drivers/measurement/spectrum/AnalyserText.h"
 #include "foundation/text/NumberConvert.h"
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <utility>
 
 namespace Tolvex {
+
+namespace {
+
+// SCPI answers +infinity as 9.9E+37, -infinity as -9.9E+37 and not-a-number
+// as 9.91E+37: a read-back of that magnitude or beyond is no frequency.
+constexpr double kScpiInfinity = 9.9e37;
+
+// Frequencies read back lie within kScpiInfinity, so a segment boundary, a
+// start plus at most a whole span, is always a finite number to write.
+static_assert(3 * kScpiInfinity < DBL_MAX, "segment boundaries stay finite");
+
+} // namespace
 
 // The instrument mutex, then the state's lock: the one order every step
 // takes them in.
@@ -47,13 +60,10 @@ void SegmentedTrace::Acquire(std::int32_t trace, std::uint64_t segments, const s
         if (!ReadSpan(why)) {
             Abandon(why, false);
         } else if (count > 1 || family_.stopWrittenForOneSegment) {
+            // One segment of a zero span writes its stop equal to its start.
             segmentSpan_ = (sweepStop_ - sweepStart_) / static_cast<double>(count);
             segmentStart_ = sweepStart_;
-            const double stop = sweepStart_ + segmentSpan_;
-            if (std::isfinite(stop))
-                analyser_.SetStopFrequency(stop);
-            else
-                Abandon(SegmentText(1) + " would stop beyond what a number holds", false);
+            analyser_.SetStopFrequency(sweepStart_ + segmentSpan_);
         }
         if (segmentsLeft_ > 0) {
             startSweep_(trace);
@@ -118,19 +128,13 @@ bool SegmentedTrace::CompleteSegment(std::vector<double> values, bool whole, std
         double start = 0.0;
         if (!ReadFrequency(family_.stopQuery, start) || !(start > segmentStart_)) {
             Abandon(SegmentText(segment + 1) + ": its start, the analyser's stop read back, timed out, failed or is "
-                        "no number above " + AnalyserText::Number(segmentStart_),
+                        "no frequency above " + AnalyserText::Number(segmentStart_),
                     true);
             completed.clear();
             return true;
         }
-        const double stop = start + segmentSpan_;
-        if (!std::isfinite(stop)) {
-            Abandon(SegmentText(segment + 1) + " would stop beyond what a number holds", true);
-            completed.clear();
-            return true;
-        }
         analyser_.SetStartFrequency(start);
-        analyser_.SetStopFrequency(stop);
+        analyser_.SetStopFrequency(start + segmentSpan_);
         segmentStart_ = start;
         startSweep_(traceIndex_);
         return false;
@@ -143,16 +147,19 @@ bool SegmentedTrace::CompleteSegment(std::vector<double> values, bool whole, std
 bool SegmentedTrace::ReadSpan(std::string& why)
 {
     if (!ReadFrequency(family_.startQuery, sweepStart_)) {
-        why = "the span read back: its start timed out, failed or is no finite number";
+        why = "the span read back: its start timed out, failed or is no frequency";
         return false;
     }
     if (!ReadFrequency(family_.stopQuery, sweepStop_)) {
-        why = "the span read back: its stop timed out, failed or is no finite number";
+        why = "the span read back: its stop timed out, failed or is no frequency";
         return false;
     }
-    if (!(sweepStop_ > sweepStart_)) {
+    // A zero span is a sweep at one frequency, but divides into no segments.
+    const bool divided = segmentCount_ > 1;
+    if (divided ? !(sweepStop_ > sweepStart_) : sweepStop_ < sweepStart_) {
         why = "the span read back, " + AnalyserText::Number(sweepStart_) + " to " +
-              AnalyserText::Number(sweepStop_) + ", has its stop not above its start";
+              AnalyserText::Number(sweepStop_) + ", has its stop " + (divided ? "not above" : "below") +
+              " its start";
         return false;
     }
     return true;
@@ -168,7 +175,7 @@ bool SegmentedTrace::ReadFrequency(const std::string& query, double& hertz)
         return false;
     bool ok = true; // the parser only ever clears it
     hertz = ParseDouble(answer, ok);
-    return ok && std::isfinite(hertz);
+    return ok && std::isfinite(hertz) && std::fabs(hertz) < kScpiInfinity;
 }
 
 std::string SegmentedTrace::SegmentText(std::uint64_t segment) const

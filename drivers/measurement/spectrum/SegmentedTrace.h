@@ -18,17 +18,20 @@
 // a receiver may be delivered synchronously and may wait for the GUI thread
 // or start the next acquisition.
 //
-// An acquisition ends at once with an empty trace, never a partial one,
-// when a read it depends on cannot be trusted: a trace read that timed out
-// or failed; a span read back (start, then stop) that timed out or failed,
-// is no finite number or has its stop not above its start; a later
-// segment's start (the analyser's stop read back) that timed out or failed,
-// is no finite number or is not above the start of the segment before; or
-// a next segment that would stop beyond what a double holds. Nothing
-// computed from such a read is written: the span found is written back, as
-// read whole at the start, only when the acquisition had changed it;
-// continuous sweep comes back, one event is raised and one trace line says
-// why. No infinite or NaN frequency is ever written.
+// A frequency read back is no frequency when it is no finite number or
+// has the magnitude of SCPI's +infinity (9.9E+37; -9.9E+37 is -infinity
+// and 9.91E+37 not-a-number) or more. An acquisition ends at once with an
+// empty trace, never a partial one, when a read it depends on cannot be
+// trusted: a trace read that timed out or failed; a span read back (start,
+// then stop) that timed out or failed, is no frequency or has its stop
+// below its start, or not above it when the span is divided into more than
+// one segment (a zero span is swept as one); a later segment's start (the
+// analyser's stop read back) that timed out or failed, is no frequency or
+// is not above the start of the segment before. Nothing computed from such
+// a read is written: the span found is written back, as read whole at the
+// start, only when the acquisition had changed it; continuous sweep comes
+// back, one event is raised and one trace line says why. Every frequency
+// written is finite: a boundary is a frequency read plus at most a span.
 //
 // Decided beyond the analysers' own rules: an end of sweep that arrives with
 // no acquisition under way (a stray service request, a late tick) does
@@ -123,10 +126,12 @@ private:
     // failure, ends the acquisition; true then, with the values to raise.
     bool CompleteSegment(std::vector<double> values, bool whole, std::vector<double>& completed);
     // Reads the span into sweepStart_ and sweepStop_; false, with why, when
-    // a read was not whole or the two are no finite span, stop above start.
+    // a read was not whole or the two are no span of segmentCount_ segments:
+    // a stop below the start, or not above it for more than one segment.
     bool ReadSpan(std::string& why);
     // One frequency read back by the query: false when the read timed out
-    // or failed, or its answer is no finite number.
+    // or failed, or its answer is no frequency (not finite, or as large as
+    // SCPI's codes for infinity and not-a-number).
     bool ReadFrequency(const std::string& query, double& hertz);
     // The trace's values, and whether its read neither timed out nor failed.
     std::vector<double> ReadSegment(std::int32_t trace, bool& whole);

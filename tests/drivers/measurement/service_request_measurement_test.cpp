@@ -97,7 +97,8 @@ TYPED_TEST(ArmedMeasurement, ArmingEnablesTheRequestThenStartsAndAsksForCompleti
         {"bits already set are written again", start,
          {"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC"},
          {{"*ESE?", "1"}, {"*SRE?", "32"}}},
-        {"registers that do not answer read 0", start, kArming,
+        {"enable registers that do not answer are not written", start,
+         {"*ESR?", "*ESE?", "*SRE?", "*OPC?", "INIT", "*OPC"},
          {{"*ESE?", Visa::Answer::Silence()}, {"*SRE?", Visa::Answer::Silence()}}},
     });
     this->RunClosed({{"arming a closed session", start}});

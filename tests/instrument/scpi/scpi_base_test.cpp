@@ -112,6 +112,7 @@ class ScpiQueryTest : public ::testing::TestWithParam<QueryCase> {};
 TEST_P(ScpiQueryTest, ConvertsTheAnswer)
 {
     const QueryCase& c = GetParam();
+    TestSupport::TraceLines trace; // a whole answer, or none while closed, is nothing to report
     FakeScpiTransport open;
     open.SetOpen(true);
     open.Script(c.query, c.answer);
@@ -122,6 +123,7 @@ TEST_P(ScpiQueryTest, ConvertsTheAnswer)
     closed.Script(c.query, c.answer);
     EXPECT_EQ(c.operation(closed), c.closedResult);
     EXPECT_TRUE(closed.Received().empty());
+    EXPECT_EQ(0, trace.Count("no whole answer")) << ::testing::PrintToString(trace.Lines());
 }
 
 std::string Text(bool b)
@@ -282,6 +284,55 @@ TEST(ScpiBase, QueryValueOfAClosedOrRefusedConnectionIsSilent)
     EXPECT_EQ("", s.QueryValue("VAL?"));
     EXPECT_TRUE(s.Received().empty());
     EXPECT_EQ(Lines{}, trace.Lines());
+}
+
+// The layer's own numeric getters and the register reads take a value by the
+// same rule: the front of a cut answer, or the bytes of a failed read, would
+// pass for a value ("+1" of "+15"), so they read as no answer, with the one
+// trace line naming the query.
+TEST(ScpiBase, CommonGettersReadANotWholeAnswerAsNoAnswer)
+{
+    struct Case {
+        std::string name;
+        std::string query;
+        std::string bytes; // what arrives before the read ends badly
+        std::function<std::string(Tolvex::ScpiBase&)> getter; // the result as text
+        std::string noAnswer;
+    };
+    const std::vector<Case> cases = {
+        {"ReadValue", "READ?", "+1.234", [](Tolvex::ScpiBase& s) { return Text(s.ReadValue()); }, "0"},
+        {"FetchValue", "FETCH?", "-2.5", [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("")); }, "0"},
+        {"FetchValueOfAFunction", "FETCH:VOLT?", "1.25",
+         [](Tolvex::ScpiBase& s) { return Text(s.FetchValue("VOLT")); }, "0"},
+        {"SelfTest", "*TST?", "+1", [](Tolvex::ScpiBase& s) { return Text(s.SelfTest()); }, "false"},
+        {"IsOperationComplete", "*OPC?", "1", [](Tolvex::ScpiBase& s) { return Text(s.IsOperationComplete()); },
+         "false"},
+        {"ReadStatusByte", "*STB?", "64", [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadStatusByte()); },
+         "0"},
+        {"ReadEventStatus", "*ESR?", "32", [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadEventStatus()); },
+         "0"},
+        {"ReadQuestionableEvent", "STAT:QUES:EVENt?", "5",
+         [](Tolvex::ScpiBase& s) { return std::to_string(s.ReadQuestionableEvent()); }, "0"},
+        {"ReadOnlyRegisterRead", "STAT:OPER:COND?", "48",
+         [](Tolvex::ScpiBase& s) { return std::to_string(s.OperationConditionRegister.Read()); }, "0"},
+        {"ReadOnlyRegisterBit", "STAT:ALARm:COND?", "4",
+         [](Tolvex::ScpiBase& s) { return Text(s.AlarmConditionRegister.IsBitSet(2)); }, "false"},
+        {"EnableRegisterRead", "*SRE?", "3",
+         [](Tolvex::ScpiBase& s) { return std::to_string(s.ServiceRequestEnableRegister.Read()); }, "0"},
+    };
+    for (const Case& c : cases) {
+        for (Outcome outcome : {Outcome::Timeout, Outcome::Error}) {
+            SCOPED_TRACE(c.name + (outcome == Outcome::Timeout ? ", cut by a time-out" : ", a read that failed"));
+            FakeScpiTransport s;
+            s.SetOpen(true);
+            s.Script(c.query, c.bytes, outcome);
+            TestSupport::TraceLines trace;
+            EXPECT_EQ(c.noAnswer, c.getter(s));
+            EXPECT_EQ(Lines{c.query + "\n"}, s.Received());
+            EXPECT_EQ(1, trace.Count("no whole answer to \"" + c.query + "\""))
+                << ::testing::PrintToString(trace.Lines());
+        }
+    }
 }
 
 TEST(ScpiBase, LastCommandChangesOnlyThroughAnOpenWrite)

@@ -2,6 +2,8 @@
 // operations as query-then-write pairs.
 #include "tests/instrument/scpi/FakeScpiTransport.h"
 
+#include "tests/support/TraceLines.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 namespace {
 
 using testing_support::FakeScpiTransport;
+using Outcome = FakeScpiTransport::Outcome;
 using Lines = std::vector<std::string>;
 
 struct ReadOnlyCase {
@@ -146,11 +149,82 @@ TEST(ScpiRegisters, ClosedConnectionReadsZeroAndSendsNothing)
     FakeScpiTransport s;
     s.Script("*SRE?", "1");
     s.Script("*STB?", "64");
+    TestSupport::TraceLines trace;
     EXPECT_EQ(s.ServiceRequestEnableRegister.Read(), 0u);
     EXPECT_EQ(s.StatusByteRegister.Read(), 0u);
     s.ServiceRequestEnableRegister.Write(32);
     s.ServiceRequestEnableRegister.SetBit(3);
     EXPECT_TRUE(s.Received().empty());
+    EXPECT_EQ(Lines{}, trace.Lines());
+}
+
+// A read-modify-write needs the whole value: the front of a cut answer ("3"
+// of "32") or the bytes of a failed read written back with one bit changed
+// would clear the bits that did not arrive. Nothing is written then, and the
+// read's own trace line is the only one.
+TEST(ScpiRegister, ReadModifyWriteOfANotWholeAnswerWritesNothing)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Tolvex::ScpiRegister&)> operation;
+        int notWholeRead; // which of the operation's reads ends badly, from 1
+        Lines sent;
+    };
+    const Lines oneRead = {"*SRE?\n"};
+    const std::vector<Case> cases = {
+        {"SetBit", [](Tolvex::ScpiRegister& r) { r.SetBit(0); }, 1, oneRead},
+        {"ClearBit", [](Tolvex::ScpiRegister& r) { r.ClearBit(5); }, 1, oneRead},
+        {"SetField", [](Tolvex::ScpiRegister& r) { r.SetField(0, 2, 1); }, 1, oneRead},
+        {"KeepBits", [](Tolvex::ScpiRegister& r) { r.KeepBits(0x21); }, 1, oneRead},
+        {"ToggleBit", [](Tolvex::ScpiRegister& r) { r.ToggleBit(1); }, 1, oneRead},
+        {"ToggleBitSecondRead", [](Tolvex::ScpiRegister& r) { r.ToggleBit(1); }, 2, {"*SRE?\n", "*SRE?\n"}},
+        {"PulseBit", [](Tolvex::ScpiRegister& r) { r.PulseBit(3); }, 1, oneRead},
+    };
+    for (const Case& c : cases) {
+        for (Outcome outcome : {Outcome::Timeout, Outcome::Error}) {
+            SCOPED_TRACE(c.name + (outcome == Outcome::Timeout ? ", cut by a time-out" : ", a read that failed"));
+            FakeScpiTransport s;
+            s.SetOpen(true);
+            // The reply is queued when the query is written: script the next
+            // query's reply while this one is read.
+            auto scriptRead = [&s, &c, outcome](int read) {
+                if (read == c.notWholeRead)
+                    s.Script("*SRE?", "3", outcome);
+                else
+                    s.Script("*SRE?", "32\n");
+            };
+            int reads = 0;
+            scriptRead(1);
+            s.duringRead = [&] { scriptRead(++reads + 1); };
+            TestSupport::TraceLines trace;
+            c.operation(s.ServiceRequestEnableRegister);
+            EXPECT_EQ(c.sent, s.Received());
+            EXPECT_EQ(1, trace.Count("no whole answer to \"*SRE?\"")) << ::testing::PrintToString(trace.Lines());
+            EXPECT_EQ(1u, trace.Lines().size()) << ::testing::PrintToString(trace.Lines());
+        }
+    }
+}
+
+// A connection's own Query serves the registers: the reads and the
+// read-modify-writes reach the instrument through it.
+class PrefixingTransport : public FakeScpiTransport {
+public:
+    std::string Query(const std::string& command, bool raw = false) override
+    {
+        return FakeScpiTransport::Query(":" + command, raw);
+    }
+};
+
+TEST(ScpiRegisters, AConnectionsOverrideOfQueryServesThem)
+{
+    PrefixingTransport s;
+    s.SetOpen(true);
+    s.Script(":*STB?", "64\n");
+    s.Script(":*SRE?", "1\n");
+    EXPECT_EQ(64u, s.StatusByteRegister.Read());
+    EXPECT_EQ(64, s.ReadStatusByte());
+    s.ServiceRequestEnableRegister.SetBit(5);
+    EXPECT_EQ((Lines{":*STB?\n", ":*STB?\n", ":*SRE?\n", "*SRE 33\n"}), s.Received());
 }
 
 } // namespace

@@ -198,6 +198,18 @@ TEST_F(Ex7204Test, StateQueriesGiveTheAnswersValues)
          false},
         {"busy +1", {{"ROUT:MOD:BUSY?", "+1"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, true},
         {"idle +0", {{"ROUT:MOD:BUSY?", "+0"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, false},
+        // Busy is any integer other than 0, not only an on-state answer.
+        {"busy 2", {{"ROUT:MOD:BUSY?", "2"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, true},
+        {"busy -1", {{"ROUT:MOD:BUSY?", "-1"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"}, true},
+        {"ON is no integer", {{"ROUT:MOD:BUSY?", "ON"}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"},
+         false},
+        {"busy empty answer", {{"ROUT:MOD:BUSY?", ""}}, [](Ex7204& d) { return d.IsBusy(); }, {"ROUT:MOD:BUSY?"},
+         false},
+        TestSupport::NotWholeRow<Ex7204>("busy cut after \"1\" of \"10\"", "ROUT:MOD:BUSY?",
+                                         Visa::Answer::Text("10").CutAfter(1),
+                                         [](Ex7204& d) { return d.IsBusy(); }, false),
+        TestSupport::NotWholeRow<Ex7204>("busy read that fails", "ROUT:MOD:BUSY?", Visa::Answer::IoError(),
+                                         [](Ex7204& d) { return d.IsBusy(); }, false),
     });
 }
 

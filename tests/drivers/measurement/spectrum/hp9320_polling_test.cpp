@@ -165,10 +165,11 @@ TEST_F(HP9320Polling, ACutTraceEndsTheAcquisitionWithAnEmptyTrace)
     ExpectNoUnscriptedQuery();
 }
 
-// A span read back that is not whole, not finite or not a stop above the
-// start ends the acquisition before any sweep, writing nothing; a second
-// segment's start read back so ends it on the timer's thread, with the span
-// found written back. One event with an empty trace, one line says why.
+// A span read back that is not whole, no frequency (not finite, or SCPI's
+// infinity or not-a-number) or not a stop above the start ends the
+// acquisition before any sweep, writing nothing; a second segment's start
+// read back so ends it on the timer's thread, with the span found written
+// back. One event with an empty trace, one line says why.
 TEST_F(HP9320Polling, ABadSpanReadBackEndsTheAcquisitionWithAnEmptyTrace)
 {
     using Visa::Answer;
@@ -193,12 +194,21 @@ TEST_F(HP9320Polling, ABadSpanReadBackEndsTheAcquisitionWithAnEmptyTrace)
          "span read back"},
         {"a stop beyond a double", {{start, "1E9"}, {stop, "1e999"}}, 1, {off, start, stop, on}, "span read back"},
         {"a stop below the start", {{start, "3E9"}, {stop, "1E9"}}, 2, {off, start, stop, on}, "span read back"},
+        {"a stop read back as SCPI's +infinity", {{start, "0"}, {stop, "9.9E+37"}}, 2, {off, start, stop, on},
+         "span read back"},
         {"the second segment's start cut short after \"2.0\"",
          {{start, "1E9"},
           {stop, "3E9"},
           {stop, Answer::Text("2.0001E+09").CutAfter(3)},
           {":TRACe? TRACE1", "1,1.5"},
           {"*OPC?", "1"}},
+         2,
+         {off, start, stop, ":SENSe:FREQuency:STOP 2e+09", "*OPC?", "*ESR?", "*ESE 1", ":INIT:IMM", "*OPC",
+          "*OPC?", "*ESR?", ":TRACe? TRACE1", stop, ":SENSe:FREQuency:STARt 1e+09",
+          ":SENSe:FREQuency:STOP 3e+09", on},
+         "stop read back"},
+        {"the second segment's start read back as SCPI's not-a-number",
+         {{start, "1E9"}, {stop, "3E9"}, {stop, "9.91E+37"}, {":TRACe? TRACE1", "1,1.5"}, {"*OPC?", "1"}},
          2,
          {off, start, stop, ":SENSe:FREQuency:STOP 2e+09", "*OPC?", "*ESR?", "*ESE 1", ":INIT:IMM", "*OPC",
           "*OPC?", "*ESR?", ":TRACe? TRACE1", stop, ":SENSe:FREQuency:STARt 1e+09",

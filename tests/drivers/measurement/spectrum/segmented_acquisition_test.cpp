@@ -224,42 +224,54 @@ TYPED_TEST(SegmentedAcquisition, ThreeSegmentsStartEachAtTheReadBackStopAndResto
     this->ExpectNoUnscriptedQuery();
 }
 
+// A zero span (start = stop) is a sweep at one frequency: with one segment
+// nothing is divided, and a family that writes the stop for one segment
+// writes the stop it read, equal to the start.
 TYPED_TEST(SegmentedAcquisition, OneSegmentSweepsTheSpanAsItIs)
 {
     const Family& f = this->family_;
-    for (std::uint64_t segments : {0u, 1u}) {
-        SCOPED_TRACE(segments);
-        this->Restart();
-        ASSERT_FALSE(this->HasFatalFailure());
-        this->Script({{f.startQuery, "1.0E+09"}, {f.stopQuery, "4.0E+09"}, {f.traceQuery, "-10.5, -20.25"}});
-        this->Bind();
+    struct Span {
+        const char* start;
+        const char* stop;
+        const char* startWritten;
+        const char* stopWritten;
+    };
+    for (const Span& span : {Span{"1.0E+09", "4.0E+09", "1e+09", "4e+09"},
+                             Span{"1.0E+09", "1.0E+09", "1e+09", "1e+09"}, Span{"0", "0", "0", "0"}}) {
+        for (std::uint64_t segments : {0u, 1u}) {
+            SCOPED_TRACE(std::string(span.start) + " to " + span.stop + ", segments " + std::to_string(segments));
+            this->Restart();
+            ASSERT_FALSE(this->HasFatalFailure());
+            this->Script({{f.startQuery, span.start}, {f.stopQuery, span.stop}, {f.traceQuery, "-10.5, -20.25"}});
+            this->Bind();
 
-        this->driver().AcquireTrace(0, segments);
-        ASSERT_TRUE(this->PumpUntilTraces(1));
+            this->driver().AcquireTrace(0, segments);
+            ASSERT_TRUE(this->PumpUntilTraces(1));
 
-        Lines expected = {f.single};
-        if (!f.setup.empty())
-            expected.push_back(f.setup);
-        expected.push_back(f.startQuery);
-        expected.push_back(f.stopQuery);
-        if (f.stopForOneSegment)
-            expected.push_back(this->Number(f.setStop, "4e+09"));
-        for (const std::string& line : {f.sweep, f.traceQuery, this->Number(f.setStart, "1e+09"),
-                                        this->Number(f.setStop, "4e+09"), f.continuous})
-            expected.push_back(line);
-        EXPECT_EQ(expected, this->AcquisitionLines());
-        EXPECT_THAT(this->receiver_.traces, ::testing::ElementsAre(std::vector<double>{-10.5, -20.25}));
-        this->ExpectNoUnscriptedQuery();
+            Lines expected = {f.single};
+            if (!f.setup.empty())
+                expected.push_back(f.setup);
+            expected.push_back(f.startQuery);
+            expected.push_back(f.stopQuery);
+            if (f.stopForOneSegment)
+                expected.push_back(this->Number(f.setStop, span.stopWritten));
+            for (const std::string& line : {f.sweep, f.traceQuery, this->Number(f.setStart, span.startWritten),
+                                            this->Number(f.setStop, span.stopWritten), f.continuous})
+                expected.push_back(line);
+            EXPECT_EQ(expected, this->AcquisitionLines());
+            EXPECT_THAT(this->receiver_.traces, ::testing::ElementsAre(std::vector<double>{-10.5, -20.25}));
+            this->ExpectNoUnscriptedQuery();
+        }
     }
 }
 
-// A trace read that timed out or failed, a span read back that is not
-// whole, not a finite number or not a stop above the start, or a segment
-// boundary beyond what a double holds, ends the acquisition: what it changed
-// of the span comes back from the values read whole, continuous sweep too,
-// and one event carries an empty trace, never a partial one; one trace line
-// says why. Nothing computed from a bad read and no "inf" is written.
-TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTrace)
+// A trace read that timed out or failed, or a span read back that is not
+// whole, no frequency (not finite, or as large as SCPI's infinity) or no
+// span to divide, ends the acquisition: what it changed of the span comes
+// back from the values read whole, continuous sweep too, and one event
+// carries an empty trace, never a partial one; one trace line says why.
+// Nothing computed from a bad read and no "inf" is written.
+TYPED_TEST(SegmentedAcquisition, AFailedOrAbsurdReadEndsWithAnEmptyTrace)
 {
     const Family& f = this->family_;
     auto at = [&](const std::string& header, const std::string& value) { return this->Number(header, value); };
@@ -280,7 +292,6 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
     };
     using Visa::Answer;
     const std::string trace = "trace read timed out or failed";
-    const std::string beyond = "beyond what a number holds";
     const std::string span = "span read back";
     const std::string boundary = "stop read back";
     struct Row {
@@ -316,19 +327,22 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
                 at(f.setStop, "3e+09"), f.sweep, f.traceQuery, at(f.setStart, "1e+09"), at(f.setStop, "3e+09"),
                 f.continuous}),
          trace},
-        // Start and stop at the ends of a double: the first segment's stop is infinite.
-        {"a span beyond a double",
+        // Start and stop at the ends of a double, whose first segment would
+        // stop beyond one: as large as SCPI's infinity, so no frequency.
+        {"a span at the ends of a double",
          {{f.startQuery, "-1.7976931348623157E+308"}, {f.stopQuery, "1.7976931348623157E+308"}},
-         lines({f.continuous}),
-         beyond},
-        {"a read-back stop that puts the next boundary beyond a double",
-         {{f.startQuery, "-8.0E+307"},
-          {f.stopQuery, "8.0E+307"},
+         startFailed,
+         span},
+        // A span just inside SCPI's infinity is swept; a later start beyond
+        // it, whose boundary would come near the end of a double, is not.
+        {"a read-back stop far beyond SCPI's infinity, after a span just inside it",
+         {{f.startQuery, "-8.0E+37"},
+          {f.stopQuery, "8.0E+37"},
           {f.stopQuery, "1.7E+308"},
           {f.traceQuery, "1,2"}},
-         lines({at(f.setStop, "0"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "-8e+307"),
-                at(f.setStop, "8e+307"), f.continuous}),
-         beyond},
+         lines({at(f.setStop, "0"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "-8e+37"),
+                at(f.setStop, "8e+37"), f.continuous}),
+         boundary},
         // The span read back: nothing of it was changed yet, so nothing is
         // written back, and the stop is not asked after a start that failed.
         {"a start cut short after \"+1.234\", then the time-out",
@@ -368,8 +382,46 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
         {"a start that is no number", {{f.startQuery, "OVER"}, {f.stopQuery, "3.0E+09"}}, startFailed, span},
         {"a stop below the start", {{f.startQuery, "3.0E+09"}, {f.stopQuery, "1.0E+09"}, {f.traceQuery, "1,2"}},
          lines({f.continuous}), span},
-        {"a stop equal to the start", {{f.startQuery, "1.0E+09"}, {f.stopQuery, "1.0E+09"}, {f.traceQuery, "1,2"}},
-         lines({f.continuous}), span, 1},
+        // A zero span sweeps as one segment only: it has nothing to divide.
+        {"a stop equal to the start, two segments",
+         {{f.startQuery, "1.0E+09"}, {f.stopQuery, "1.0E+09"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span},
+        {"a stop equal to the start, three segments",
+         {{f.startQuery, "0"}, {f.stopQuery, "0"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span,
+         3},
+        {"a stop below the start, one segment",
+         {{f.startQuery, "1.0E+09"}, {f.stopQuery, "999999999"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span,
+         1},
+        // SCPI's codes for +infinity (9.9E+37), -infinity (-9.9E+37) and
+        // not-a-number (9.91E+37) are no frequencies, nor is anything as large.
+        {"a stop read back as +infinity",
+         {{f.startQuery, "0"}, {f.stopQuery, "9.9E+37"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span},
+        {"a stop read back as not-a-number, one segment",
+         {{f.startQuery, "1.0E+09"}, {f.stopQuery, "9.91E+37"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span,
+         1},
+        {"a start read back as -infinity",
+         {{f.startQuery, "-9.9E+37"}, {f.stopQuery, "3.0E+09"}, {f.traceQuery, "1,2"}},
+         startFailed,
+         span},
+        {"a start read back as +infinity in long form, below a stop of not-a-number, one segment",
+         {{f.startQuery, "+9.90000000E+037"}, {f.stopQuery, "9.91E+37"}, {f.traceQuery, "1,2"}},
+         startFailed,
+         span,
+         1},
+        {"a stop read back beyond +infinity's code, one segment",
+         {{f.startQuery, "1.0E+09"}, {f.stopQuery, "1.0E+38"}, {f.traceQuery, "1,2"}},
+         lines({f.continuous}),
+         span,
+         1},
         // The second segment's start: the span found is written back, as read.
         {"the second segment's start cut short after \"1.0\", then the time-out",
          {{f.startQuery, "-2.0E+09"},
@@ -398,6 +450,28 @@ TYPED_TEST(SegmentedAcquisition, AFailedReadOrAnEndlessBoundaryEndsWithAnEmptyTr
          lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "1e+09"),
                 at(f.setStop, "3e+09"), f.continuous}),
          boundary},
+        {"the second segment's start read back as +infinity",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "3.0E+09"},
+          {f.stopQuery, "9.9E+37"},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, "3,4"}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "1e+09"),
+                at(f.setStop, "3e+09"), f.continuous}),
+         boundary},
+        {"the third segment's start read back as not-a-number",
+         {{f.startQuery, "1.0E+09"},
+          {f.stopQuery, "4.0E+09"},
+          {f.stopQuery, "2.0E+09"},
+          {f.stopQuery, "9.91E+37"},
+          {f.traceQuery, "1,2"},
+          {f.traceQuery, "3,4"},
+          {f.traceQuery, "5,6"}},
+         lines({at(f.setStop, "2e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "2e+09"),
+                at(f.setStop, "3e+09"), f.sweep, f.traceQuery, f.stopQuery, at(f.setStart, "1e+09"),
+                at(f.setStop, "4e+09"), f.continuous}),
+         boundary,
+         3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
