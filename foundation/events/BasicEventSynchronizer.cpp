@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -46,40 +44,17 @@ void DispatchCaught(Sylvarn::PendingEvent& pending)
     }
 }
 
-// The order of raising across every queue of the process.
+// The order of raising across every queue of the process: a stamp only
+// needs to grow, and comparing stamps of one source's queues gives the order
+// in which that source raised.
 std::atomic<uint64_t> nextStamp{1};
 
-// The queues whose turn left events behind (cut by the budget, or held for
-// another queue's older ones), each with the stamp of its oldest such event.
-// A turn delivers nothing raised after the oldest event another queue left:
-// what a budget cut off is not overtaken by later events of other queues (a
-// scan's completion by its last discoveries).
-struct LeftBehind {
-    std::mutex lock;
-    std::map<BasicEventSynchronizer*, uint64_t> oldest; // under lock
-};
-
-LeftBehind& Left()
-{
-    // Never destroyed: a queue that lives until the end of the process still
-    // leaves the order after the statics are gone.
-    static LeftBehind* const left = new LeftBehind;
-    return *left;
-}
-
-// The stamp no event of this turn may pass: the oldest another queue left.
-uint64_t LimitFor(const BasicEventSynchronizer* queue)
-{
-    LeftBehind& left = Left();
-    std::lock_guard<std::mutex> guard(left.lock);
-    uint64_t limit = std::numeric_limits<uint64_t>::max();
-    for (const auto& entry : left.oldest)
-        if (entry.first != queue)
-            limit = std::min(limit, entry.second);
-    return limit;
-}
-
 } // namespace
+
+BasicEventSynchronizer::BasicEventSynchronizer(std::shared_ptr<EventSource::TurnOrder> order)
+    : order_(std::move(order))
+{
+}
 
 BasicEventSynchronizer::~BasicEventSynchronizer()
 {
@@ -88,28 +63,7 @@ BasicEventSynchronizer::~BasicEventSynchronizer()
 
 void BasicEventSynchronizer::LeaveTurnOrder()
 {
-    LeftBehind& left = Left();
-    std::lock_guard<std::mutex> guard(left.lock);
-    if (left.oldest.erase(this) == 0)
-        return;
-    // Queues held for this one's events go on without them.
-    for (const auto& entry : left.oldest)
-        entry.first->PostTurn();
-}
-
-void BasicEventSynchronizer::EndTurn(uint64_t oldestLeft)
-{
-    LeftBehind& left = Left();
-    std::lock_guard<std::mutex> guard(left.lock);
-    if (oldestLeft == 0)
-        left.oldest.erase(this);
-    else
-        left.oldest[this] = oldestLeft;
-    // Every queue with events left gets a turn: the one with the oldest
-    // delivers, the others wait for it again. Posting is cheap and a queue
-    // has one hop at a time, however often it is asked.
-    for (const auto& entry : left.oldest)
-        entry.first->PostTurn();
+    order_->Leave(this);
 }
 
 uint64_t BasicEventSynchronizer::Enqueue(Sylvarn::PendingEvent* pending, ThunkerIntf& thunker)
@@ -153,7 +107,7 @@ uint64_t BasicEventSynchronizer::Run(bool budgeted)
         // limit is asked anew each time: a callback that processes events
         // runs other queues' turns.
         const bool spent = budgeted && !first && now() - start >= kTurnBudget;
-        const uint64_t limit = budgeted ? LimitFor(this) : std::numeric_limits<uint64_t>::max();
+        const uint64_t limit = budgeted ? order_->LimitFor(this) : std::numeric_limits<uint64_t>::max();
         Entry entry;
         {
             MutexLock guard(lock_);
@@ -205,7 +159,7 @@ void BasicEventSynchronizer::OnNotification(ThunkNotification& notification)
     // Events queued after the turn began have posted their own hop; what the
     // turn left of the earlier ones needs one, too.
     if (notification.turn)
-        EndTurn(oldestLeft);
+        order_->EndTurn(this, oldestLeft);
 }
 
 } // namespace Tolvex

@@ -15,13 +15,20 @@
 // the GUI thread was slower than its source is worked off in short turns with
 // painting and input between them. A run asked for on the GUI thread (a raise
 // there) has no budget: its caller counts on the delivery before it returns.
-// Across queues, a turn delivers nothing raised after the oldest event that
-// another queue's turn left behind; that queue's next turn comes first.
+// A queue belongs to one source, the object that raises through it
+// (EventSource). Across the queues of one source, a turn delivers nothing
+// raised after the oldest event that another of its queues' turn left
+// behind; that queue's next turn comes first, so that what one source raised
+// arrives in the order it was raised (a scan's completion after its last
+// discoveries). Queues of other sources are not held: one instrument's
+// backlog does not delay another's events by more than the turn it shares
+// the event loop with.
 // The list holds at most kPendingLimit events; a raise beyond it is dropped,
 // and the next run writes to the trace how many were.
 #pragma once
 
 #include "foundation/events/EventHandler.h"
+#include "foundation/events/EventSource.h"
 #include "foundation/events/Thunker.h"
 #include "foundation/threads/Mutex.h"
 
@@ -74,7 +81,10 @@ public:
     void SetTurnClockForTest(TurnClock clock);
 
 protected:
-    BasicEventSynchronizer() = default;
+    // A queue of the source whose order this is (never null).
+    explicit BasicEventSynchronizer(std::shared_ptr<EventSource::TurnOrder> order);
+    // For Create: the new queue keeps the source.
+    const std::shared_ptr<EventSource::TurnOrder>& Order() const { return order_; }
     // Bound to a thunker's notification: a turn when a hop brought it, else
     // a run as DeliverPending's.
     void OnNotification(ThunkNotification& notification);
@@ -82,25 +92,25 @@ protected:
     virtual void PostTurn() = 0;
     // Runs on the GUI thread after every delivery run.
     virtual void RunEnded() {}
-    // Leaves the order of turns across queues: the first thing a derived
-    // queue's destructor does, while PostTurn still works.
+    // Leaves the order of turns of its source's queues: the first thing a
+    // derived queue's destructor does, while PostTurn still works.
     void LeaveTurnOrder();
 
 private:
+    friend class EventSource::TurnOrder; // gives queues their turns
+
     struct Entry {
         std::unique_ptr<Sylvarn::PendingEvent> pending;
         uint64_t sequence;
-        uint64_t stamp; // the order of raising across queues
+        uint64_t stamp; // the order of raising across queues, process-wide
     };
 
     // Delivers what was queued when it began; with a budget, stops once the
     // budget is spent or at an event raised after the oldest another queue
-    // left. The stamp of the oldest event it left of that, or 0.
+    // of its source left. The stamp of the oldest event it left of that, or 0.
     uint64_t Run(bool budgeted);
-    // Records what a turn left (0: nothing) and gives every queue with
-    // events left a turn.
-    void EndTurn(uint64_t oldestLeft);
 
+    const std::shared_ptr<EventSource::TurnOrder> order_;
     TurnClock turnClock_;
     mutable Mutex lock_;
     std::deque<Entry> pending_;

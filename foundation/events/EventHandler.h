@@ -184,8 +184,9 @@ public:
 
     EventHandler() = default;
 
-    // The copy gets a new empty queue of the same kind when the source owns
-    // one, else it shares the source's queue (none for a direct handler).
+    // The copy gets a new empty queue of the same kind, and of the same
+    // event source, when the handler copied owns one (Create), else it shares
+    // that handler's queue (none for a direct handler).
     EventHandler(const EventHandler& other)
         : StdEventHandler<E>(other),
           mode_(other.mode_),

@@ -1,8 +1,15 @@
 #include "foundation/events/EventSynchronizer.h"
 
+#include <utility>
+
 namespace Tolvex {
 
-EventSynchronizer::EventSynchronizer() : synchronizer_(std::make_unique<Synchronizer>())
+EventSynchronizer::EventSynchronizer() : EventSynchronizer(std::make_shared<EventSource::TurnOrder>()) {}
+
+EventSynchronizer::EventSynchronizer(const EventSource& source) : EventSynchronizer(source.Order()) {}
+
+EventSynchronizer::EventSynchronizer(std::shared_ptr<EventSource::TurnOrder> order)
+    : BasicEventSynchronizer(std::move(order)), synchronizer_(std::make_unique<Synchronizer>())
 {
     synchronizer_->GetThunker().Notification().Connect(this, &EventSynchronizer::OnNotification);
 }
@@ -25,7 +32,7 @@ bool EventSynchronizer::Deliver(Sylvarn::PendingEvent* pending)
 
 Sylvarn::EventSynchronizerIntf* EventSynchronizer::Create()
 {
-    return new EventSynchronizer;
+    return new EventSynchronizer(Order());
 }
 
 void EventSynchronizer::PostTurn()

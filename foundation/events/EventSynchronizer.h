@@ -13,11 +13,15 @@ namespace Tolvex {
 class EventSynchronizer : public BasicEventSynchronizer {
 public:
     // Create on the GUI thread: the hop delivers on the creating thread.
+    // A queue of a source of its own.
     EventSynchronizer();
+    // A queue of the source: kept in order with the source's other queues.
+    explicit EventSynchronizer(const EventSource& source);
     ~EventSynchronizer() override;
 
     // May throw Tolvex::Exception when the wait is aborted (Synchronizer).
     bool Deliver(Sylvarn::PendingEvent* pending) override;
+    // A new, empty queue of the same kind and the same source.
     Sylvarn::EventSynchronizerIntf* Create() override;
 
     Synchronizer& GetSynchronizer() { return *synchronizer_; }
@@ -28,6 +32,8 @@ protected:
     void RunEnded() override;
 
 private:
+    explicit EventSynchronizer(std::shared_ptr<EventSource::TurnOrder> order);
+
     std::unique_ptr<Synchronizer> synchronizer_;
 };
 

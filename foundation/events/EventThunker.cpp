@@ -1,8 +1,15 @@
 #include "foundation/events/EventThunker.h"
 
+#include <utility>
+
 namespace Tolvex {
 
-EventThunker::EventThunker() : thunker_(std::make_unique<Thunker>())
+EventThunker::EventThunker() : EventThunker(std::make_shared<EventSource::TurnOrder>()) {}
+
+EventThunker::EventThunker(const EventSource& source) : EventThunker(source.Order()) {}
+
+EventThunker::EventThunker(std::shared_ptr<EventSource::TurnOrder> order)
+    : BasicEventSynchronizer(std::move(order)), thunker_(std::make_unique<Thunker>())
 {
     thunker_->Notification().Connect(this, &EventThunker::OnNotification);
 }
@@ -25,7 +32,7 @@ bool EventThunker::Deliver(Sylvarn::PendingEvent* pending)
 
 Sylvarn::EventSynchronizerIntf* EventThunker::Create()
 {
-    return new EventThunker;
+    return new EventThunker(Order());
 }
 
 void EventThunker::PostTurn()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "foundation/events/Event.h"
+#include "foundation/events/EventSource.h"
 #include "foundation/events/SynchronizedEventHandler.h"
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/text/StringList.h"
@@ -34,11 +35,16 @@ public:
     VisaInstrument(const VisaInstrument&) = delete;
     VisaInstrument& operator=(const VisaInstrument&) = delete;
 
+private:
+    // The two events below arrive in the order they were raised.
+    EventSource eventSource_;
+
+public:
     // One per resource a scan lists, with a copy of its record.
-    Sylvarn::ThunkedEventHandler<InstrumentDiscoveryEvent> ResourceFoundEvent;
+    Sylvarn::ThunkedEventHandler<InstrumentDiscoveryEvent> ResourceFoundEvent{eventSource_};
     // One per scan, after every ResourceFoundEvent of it and after
     // RegisterDrivers, with the scanner's count of listed resources.
-    Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent> ScanCompletionEvent;
+    Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent> ScanCompletionEvent{eventSource_};
 
     // Starts a scan with a find expression as FindQuery::Expression builds it.
     // With a filled process-wide cache the whole event chain runs before this

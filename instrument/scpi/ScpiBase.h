@@ -42,6 +42,7 @@
 #include "foundation/diagnostics/Trace.h"
 #include "foundation/events/Event.h"
 #include "foundation/events/EventHandler.h"
+#include "foundation/events/EventSource.h"
 #include "foundation/events/MeasureEvent.h"
 #include "foundation/events/ThunkedEventHandler.h"
 #include "foundation/threads/Mutex.h"
@@ -93,15 +94,18 @@ public:
 
 private:
     mutable SharedInstrumentMutex mutex_; // the instrument mutex, recursive
+    // The connection's queued events, its driver's included, arrive in the
+    // order they were raised; another connection's go on in their own turns.
+    EventSource eventSource_;
 
 public:
     // Raised by measurement drivers on their own thread (no queue).
     Sylvarn::EventHandler<MeasureEvent> MeasurementEvent;
     // Raised by the transport: a read that timed out, the bytes of every
     // write, every answer read successfully. Delivered on the GUI thread.
-    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ReadTimeoutEvent;
-    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> CommandTextEvent;
-    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ResponseTextEvent;
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ReadTimeoutEvent{eventSource_};
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> CommandTextEvent{eventSource_};
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ResponseTextEvent{eventSource_};
 
     virtual void Preset();
     virtual void Reset();
@@ -212,6 +216,9 @@ protected:
         mutex_.SetWaiting(std::move(stepForThread));
     }
     Trace& GetTrace() { return trace_; }
+    // The source a derived class's queued events belong to (its handlers
+    // are made with it), so that they keep their order with the connection's.
+    const EventSource& GetEventSource() const { return eventSource_; }
     // What a read of this connection in progress on the calling thread was
     // opened for: Read without the raw flag (a text answer), Read with it
     // (bytes as they come), or the transport's own read (ReadRaw).

@@ -117,23 +117,23 @@ public:
     ~VisaScpi() override;
 
     // Text of each VISA exception event of the instrument session.
-    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ExceptionTextEvent;
+    Sylvarn::ThunkedEventHandler<ProcessStatusEvent> ExceptionTextEvent{GetEventSource()};
     // One per VISA service request; the value is the status byte.
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ServiceRequestEvent;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ServiceRequestEvent{GetEventSource()};
     // Direct: raised on the reading thread after every 1 ms bound that passed
     // while a read is pending, and on the GUI thread while it waits for the
     // instrument another session holds. See the re-entrancy note above.
     Sylvarn::EventHandler<Sylvarn::NotifyEvent> IoWaitEvent;
     // One per VISA trigger event (VXI resources); the value is the trigger id.
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> TriggerEvent;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> TriggerEvent{GetEventSource()};
     // At the end of every successful Open.
-    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> OpenedEvent;
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> OpenedEvent{GetEventSource()};
     // At the start of every Close, also on a closed session.
-    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ClosingEvent;
+    Sylvarn::ThunkedEventHandler<Sylvarn::NotifyEvent> ClosingEvent{GetEventSource()};
     // One per new record a discovery lists.
-    Sylvarn::ThunkedEventHandler<InstrumentDiscoveryEvent> ResourceFoundEvent;
+    Sylvarn::ThunkedEventHandler<InstrumentDiscoveryEvent> ResourceFoundEvent{GetEventSource()};
     // End of a scan, with the number of records in the list.
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ScanCompletionEvent;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ScanCompletionEvent{GetEventSource()};
 
     // viClear, then "*CLS".
     void Clear() override;

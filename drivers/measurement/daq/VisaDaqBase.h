@@ -19,7 +19,7 @@ class VisaDaqBase : public VisaScpi {
 public:
     ~VisaDaqBase() override;
 
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ScanCompletionHandler;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> ScanCompletionHandler{GetEventSource()};
 
     // With clearReadings every channel's readings are emptied first;
     // otherwise the new readings are added to them.

@@ -34,7 +34,7 @@ public:
     ~ColbyPdl() override;
 
     // Raised once per served request, on the GUI thread.
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> CompletionHandler;
+    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> CompletionHandler{GetEventSource()};
 
     void StartCalibration() override;
     void StartSelfTest() override;

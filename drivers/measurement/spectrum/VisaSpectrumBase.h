@@ -36,7 +36,7 @@ public:
 
     ~VisaSpectrumBase() override;
 
-    Sylvarn::ThunkedEventHandler<TraceCompletionEvent> TraceCompletionHandler;
+    Sylvarn::ThunkedEventHandler<TraceCompletionEvent> TraceCompletionHandler{GetEventSource()};
 
     void SetTriggerSource(std::int32_t source) override = 0;
     std::int32_t TriggerSource() override = 0;

@@ -2,9 +2,11 @@
 // delivers what was queued when it began, so a source that raises again
 // from every callback can't hold the GUI thread in one run; a turn of the
 // event loop ends once it has spent its time budget and leaves the rest to
-// the next; and a queue holds at most its limit of events, dropping (and
+// the next, and only the later events of the same source wait for what it
+// left; and a queue holds at most its limit of events, dropping (and
 // counting in the trace) what comes beyond it without leaving a raiser
 // waiting.
+#include "foundation/events/EventSource.h"
 #include "foundation/events/EventSynchronizer.h"
 #include "foundation/events/EventThunker.h"
 #include "foundation/events/SynchronizedEventHandler.h"
@@ -91,6 +93,17 @@ struct CostlyThunkedQueue {
     Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> handler;
     TurnClock clock;
 };
+
+// One turn of the queue, as the hop of its dispatcher brings it.
+void TurnOf(BasicEventSynchronizer& queue)
+{
+    Tolvex::Dispatcher* dispatcher = nullptr;
+    if (auto* thunker = dynamic_cast<Tolvex::EventThunker*>(&queue))
+        dispatcher = &thunker->GetThunker().GetDispatcher();
+    else
+        dispatcher = &dynamic_cast<Tolvex::EventSynchronizer&>(queue).GetSynchronizer().GetThunker().GetDispatcher();
+    dispatcher->receive(dispatcher->Id());
+}
 
 // Runs the GUI thread's event loop once per turn until `count` events have
 // arrived; the number delivered in each turn.
@@ -191,39 +204,90 @@ TEST(DeliveryPacing, EachTurnOfTheEventLoopDeliversOnlyWhatWaitedWhenItBegan)
     EXPECT_EQ(Counting(kEvents), recorder.values);
 }
 
-// A turn cut short by its budget leaves the rest to a later turn; a later
-// event of another queue (a scan's completion after its discoveries) still
-// comes after it, and the queue that waits for it is not forgotten.
-TEST(DeliveryPacing, WhatATurnLeftIsNotOvertakenByLaterEventsOfAnotherQueue)
+// A turn cut short by its budget leaves the rest to a later turn. A later
+// event of another queue of the same source (a scan's completion after its
+// discoveries) waits for that rest, and the queue that waits is not
+// forgotten; another source's event (another instrument's) is delivered in
+// its own queue's next turn, whatever the first queue still holds.
+TEST(DeliveryPacing, WhatATurnLeftIsOvertakenOnlyByEventsOfOtherSources)
 {
+    using Handler = Sylvarn::EventHandler<ProcessCompletionEvent>;
+    using Thunked = Sylvarn::ThunkedEventHandler<ProcessCompletionEvent>;
+    using Synchronized = Sylvarn::SynchronizedEventHandler<ProcessCompletionEvent>;
+    using Tolvex::EventSource;
     constexpr int kFirst = 4;
     constexpr int kSecond = 100;
-    std::vector<int> order;
-    Recorder first;
-    Recorder second;
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> firstHandler;
-    Sylvarn::ThunkedEventHandler<ProcessCompletionEvent> secondHandler;
-    firstHandler.Connect(&first, &Recorder::OnCompletion);
-    secondHandler.Connect(&second, &Recorder::OnCompletion);
-    TurnClock firstClock(dynamic_cast<BasicEventSynchronizer&>(*firstHandler.Queue()));
-    TurnClock secondClock(dynamic_cast<BasicEventSynchronizer&>(*secondHandler.Queue()));
-    // Every event of the first queue spends a whole turn.
-    first.afterEach = [&](int value) {
-        order.push_back(value);
-        firstClock.Spend(BasicEventSynchronizer::kTurnBudget);
+    const std::vector<int> heldBack = {0, 1, 2, 3, kSecond};
+    const std::vector<int> notHeldBack = {0, kSecond, 1, 2, 3};
+    const std::vector<int> inItsTurn = {0, kSecond};
+    struct Row {
+        const char* name;
+        bool firstOfTheSource; // else made without one
+        // The second handler, given the first's source and another.
+        std::function<std::unique_ptr<Handler>(const EventSource&, const EventSource&)> second;
+        bool held;
     };
-    second.afterEach = [&](int value) { order.push_back(value); };
+    const std::vector<Row> rows = {
+        {"two queues of one source", true,
+         [](const EventSource& source, const EventSource&) { return std::make_unique<Thunked>(source); }, true},
+        {"a copy of a handler of that source", true,
+         [](const EventSource& source, const EventSource&) {
+             Thunked original(source);
+             return std::make_unique<Thunked>(original);
+         },
+         true},
+        {"a synchronized queue of that source", true,
+         [](const EventSource& source, const EventSource&) { return std::make_unique<Synchronized>(source); }, true},
+        {"queues of two sources", true,
+         [](const EventSource&, const EventSource& other) { return std::make_unique<Thunked>(other); }, false},
+        {"a synchronized queue of another source", true,
+         [](const EventSource&, const EventSource& other) { return std::make_unique<Synchronized>(other); }, false},
+        {"two queues made without a source", false,
+         [](const EventSource&, const EventSource&) { return std::make_unique<Thunked>(); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EventSource source;
+        EventSource other;
+        std::vector<int> order;
+        Recorder first;
+        Recorder second;
+        const std::unique_ptr<Handler> firstHandler =
+            row.firstOfTheSource ? std::make_unique<Thunked>(source) : std::make_unique<Thunked>();
+        const std::unique_ptr<Handler> secondHandler = row.second(source, other);
+        firstHandler->Connect(&first, &Recorder::OnCompletion);
+        secondHandler->Connect(&second, &Recorder::OnCompletion);
+        auto& firstQueue = dynamic_cast<BasicEventSynchronizer&>(*firstHandler->Queue());
+        auto& secondQueue = dynamic_cast<BasicEventSynchronizer&>(*secondHandler->Queue());
+        TurnClock firstClock(firstQueue);
+        TurnClock secondClock(secondQueue);
+        // Every event of the first queue spends a whole turn.
+        first.afterEach = [&](int value) {
+            order.push_back(value);
+            firstClock.Spend(BasicEventSynchronizer::kTurnBudget);
+        };
+        second.afterEach = [&](int value) { order.push_back(value); };
 
-    std::thread([&] {
-        for (int value = 0; value < kFirst; ++value)
-            firstHandler.Raise(ProcessCompletionEvent(value));
-        secondHandler.Raise(ProcessCompletionEvent(kSecond));
-    }).join();
-    EXPECT_TRUE(PumpUntil([&] { return order.size() == kFirst + 1; }));
+        RaiseValuesFromWorker(*firstHandler, 0, kFirst);
+        TurnOf(firstQueue);
+        ASSERT_EQ(Counting(1), order) << "the first queue's turn was not cut after one event";
 
-    std::vector<int> expected = Counting(kFirst);
-    expected.push_back(kSecond);
-    EXPECT_EQ(expected, order);
+        // A synchronized raiser waits for its delivery: it raises on a
+        // thread of its own, and a failed test still delivers so that it returns.
+        std::atomic<bool> returned{false};
+        std::thread raiser([&] {
+            secondHandler->Raise(ProcessCompletionEvent(kSecond));
+            returned = true;
+        });
+        TestSupport::JoinGuard joinRaiser(raiser, [&] { PumpUntil([&] { return returned.load(); }); });
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return secondQueue.PendingCountForTest() == 1; }));
+        TurnOf(secondQueue);
+        EXPECT_EQ(row.held ? Counting(1) : inItsTurn, order)
+            << "what the second queue's own turn delivered";
+
+        EXPECT_TRUE(PumpUntil([&] { return order.size() == kFirst + 1 && returned; }));
+        EXPECT_EQ(row.held ? heldBack : notHeldBack, order);
+    }
 }
 
 // A backlog (the requests that came while the GUI thread was slower than

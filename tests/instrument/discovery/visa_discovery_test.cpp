@@ -4,6 +4,7 @@
 // of a session while its pass runs.
 #include "tests/instrument/discovery/DiscoveryTestSupport.h"
 
+#include "foundation/events/BasicEventSynchronizer.h"
 #include "foundation/text/StringList.h"
 #include "instrument/discovery/ResourceCache.h"
 #include "instrument/session/SerialPortSettings.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -232,6 +234,36 @@ TEST_F(Discovery, ResourcesWithEqualDisplayTextsAreListedOnceTheFirstFound)
     EXPECT_EQ("done:4", listener.log.back());
     EXPECT_EQ(4, std::count_if(listener.log.begin(), listener.log.end(),
                                [](const std::string& s) { return s.rfind("found:", 0) == 0; }));
+}
+
+// The discoveries and the completion of a scan travel through two queues of
+// the session. A turn whose budget each discovery spends alone leaves the
+// rest behind; the completion, raised after them, waits for them.
+TEST_F(Discovery, TheCompletionWaitsForTheDiscoveriesACutTurnLeft)
+{
+    Bench(R"({"resources": [
+      {"descriptor": "GPIB0::1::INSTR", "instrument": {"identity": "Acme,DMM-1,SN1,1.0"}},
+      {"descriptor": "GPIB0::2::INSTR", "instrument": {"identity": "Acme,DMM-2,SN2,1.0"}},
+      {"descriptor": "GPIB0::3::INSTR", "instrument": {"identity": "Acme,DMM-3,SN3,1.0"}}
+    ]})");
+    // Read on the GUI thread only, once per delivery step: each delivery
+    // takes more than a turn's budget.
+    std::chrono::steady_clock::time_point now{};
+    VisaScpi session;
+    auto& found = dynamic_cast<Tolvex::BasicEventSynchronizer&>(*session.ResourceFoundEvent.Queue());
+    auto& done = dynamic_cast<Tolvex::BasicEventSynchronizer&>(*session.ScanCompletionEvent.Queue());
+    found.SetTurnClockForTest([&] { return now += Tolvex::BasicEventSynchronizer::kTurnBudget * 2; });
+    Listener listener;
+    listener.Attach(session);
+    session.Rescan("GPIB?*INSTR");
+    // The whole scan is queued before the GUI thread delivers anything.
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return found.PendingCountForTest() == 3 && done.PendingCountForTest() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return listener.completions == 1; }));
+
+    EXPECT_EQ(std::vector<std::string>(
+                  {"found:DMM-1 #SN1 GPIB", "found:DMM-2 #SN2 GPIB", "found:DMM-3 #SN3 GPIB", "done:3"}),
+              listener.log);
 }
 
 // A pass that does not start from an empty list (Scan without Rescan) adds
