@@ -11,10 +11,29 @@
 #include "drivers/sources/rf/RsSml_LF.h"
 #include "tests/support/DriverFixture.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace RfTest {
+
+// A generator's level set in the given unit, and read back in it: the
+// actions of setter and getter rows, for any RF driver.
+inline auto LevelIn(std::int32_t unit, double value)
+{
+    return [unit, value](auto& driver) {
+        driver.SetLevelUnit(unit);
+        driver.SetLevel(value);
+    };
+}
+
+inline auto LevelReadIn(std::int32_t unit)
+{
+    return [unit](auto& driver) {
+        driver.SetLevelUnit(unit);
+        return driver.Level();
+    };
+}
 
 // Answers to an on/off query and the state each reads as: "1", "+1" or "ON"
 // in any case, trimmed, and nothing else. A '1' inside a number out of range,

@@ -17,24 +17,10 @@ using Tolvex::HpESG1000A;
 using TestSupport::kNaN;
 using TestSupport::NotWholeRow;
 
+using RfTest::LevelIn;
+using RfTest::LevelReadIn;
+
 class HpESG1000ATest : public TestSupport::DriverFixture<HpESG1000A> {};
-
-// The level in the given unit, set.
-auto LevelIn(std::int32_t unit, double value)
-{
-    return [unit, value](HpESG1000A& d) {
-        d.SetLevelUnit(unit);
-        d.SetLevel(value);
-    };
-}
-
-auto LevelReadIn(std::int32_t unit)
-{
-    return [unit](HpESG1000A& d) {
-        d.SetLevelUnit(unit);
-        return d.Level();
-    };
-}
 
 TEST_F(HpESG1000ATest, Setters)
 {

@@ -15,27 +15,14 @@ using Tolvex::RsSml;
 
 using TestSupport::kNaN;
 
+using RfTest::LevelIn;
+using RfTest::LevelReadIn;
+
 class RsSmlTest : public TestSupport::DriverFixture<RsSml> {};
 
 auto Frequency(double hertz)
 {
     return [hertz](RsSml& d) { d.SetFrequency(hertz); };
-}
-
-auto LevelIn(std::int32_t unit, double value)
-{
-    return [unit, value](RsSml& d) {
-        d.SetLevelUnit(unit);
-        d.SetLevel(value);
-    };
-}
-
-auto LevelReadIn(std::int32_t unit)
-{
-    return [unit](RsSml& d) {
-        d.SetLevelUnit(unit);
-        return d.Level();
-    };
 }
 
 TEST_F(RsSmlTest, Setters)
