@@ -8,9 +8,12 @@
 // before its first question until its session is gone; it holds it only per
 // question (Identify, Query: a write and its read), so another session of
 // the instrument waits for one question at most. A question whose wait for
-// the instrument is given up (the scan thread stopped) ends the probe: the
-// resource is not listed and the pass does not replace the cache. The probe
-// takes neither of the other locks while it holds the instrument.
+// the instrument is given up (the scan thread was stopped) gets no answer;
+// the probe's later questions still come, and any that has to wait gives up
+// the same way after its first millisecond. The resource is not listed and
+// the pass does not replace the cache; it goes on with the resources left,
+// asking those whose instruments nobody holds. The probe takes neither of
+// the other locks while it holds the instrument.
 #include "instrument/session/VisaScpi.h"
 
 #include "foundation/text/StringUtils.h"

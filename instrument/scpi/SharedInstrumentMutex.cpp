@@ -12,62 +12,83 @@
 namespace Tolvex {
 
 // A recursive lock handed over in the order its waiters came. A wait is an
-// entry in the queue, left by the waiter itself once it takes the lock; a
-// release gives the lock to the thread of the first entry, which holds it
-// from then on (depth 0 until its wait takes it). So a thread that waits
-// again from inside its own wait's step (a GUI thread processing its events)
-// takes what was handed to its outer wait, and the outer wait gets the next
-// hand-over.
+// entry in the queue, left by the waiter itself on every way out of its wait:
+// with the lock, given up, or by an exception out of its step. A release
+// reserves the lock for the first entry whose thread is not inside its step
+// and wakes it; it takes the lock from there. An entry inside its step (a
+// GUI thread processing its events, which may need what another waiter
+// holds) is passed over and keeps its place: it gets the lock at a later
+// release, or at once when the lock is free as its step returns. So a thread
+// that waits again from inside its own step (a call nested in the GUI
+// thread's processing) is served before its outer wait, and nobody waits for
+// the code a step runs.
 class SharedInstrumentMutex::Lockable {
 public:
     // Takes the lock for the calling thread. A wait that has to wait asks
     // for its thread's step; false when the step answered false and giving
-    // up was allowed.
+    // up was allowed. An exception out of the step leaves the wait and
+    // passes on.
     bool Acquire(const StepForThread& stepForThread, bool mayGiveUp)
     {
         const std::thread::id me = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard(lock_);
-        if (owner_ == me || owner_ == std::thread::id()) {
-            owner_ = me;
-            ++depth_;
+        if (owner_ == me || IsFree()) {
+            Take(me);
             return true;
         }
-        waiting_.push_back(me);
-        const auto mine = [&] { return owner_ == me; };
-        const WaitStep step = stepForThread ? stepForThread() : WaitStep();
-        for (;;) {
-            if (!step) {
-                handedOver_.wait(guard, mine);
-                break;
+        Waiter waiter;
+        waiting_.push_back(&waiter);
+        const auto mine = [&] { return reserved_ == &waiter || IsFree(); };
+        try {
+            const WaitStep step = stepForThread ? stepForThread() : WaitStep();
+            waiter.withStep = static_cast<bool>(step);
+            for (;;) {
+                if (!step) {
+                    handedOver_.wait(guard, mine);
+                    break;
+                }
+                if (handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine))
+                    break;
+                waiter.inStep = true;
+                guard.unlock();
+                bool goOn = true;
+                try {
+                    goOn = step();
+                } catch (...) {
+                    guard.lock();
+                    waiter.inStep = false;
+                    throw;
+                }
+                guard.lock();
+                waiter.inStep = false;
+                if (mine())
+                    break;
+                if (!goOn && mayGiveUp) {
+                    Leave(waiter);
+                    return false;
+                }
             }
-            if (handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine))
-                break;
-            guard.unlock();
-            const bool goOn = step();
-            guard.lock();
-            if (mine())
-                break;
-            if (!goOn && mayGiveUp) {
-                LeaveQueue(me);
-                return false;
-            }
+        } catch (...) {
+            Leave(waiter);
+            throw;
         }
-        LeaveQueue(me);
-        ++depth_;
+        Dequeue(waiter);
+        reserved_ = nullptr; // this waiter's, or none as the lock was free
+        Take(me);
         return true;
     }
 
-    // Takes the lock unless another thread holds it. One handed to a waiter
-    // that has not taken it yet is taken over: the waiter keeps its place
-    // and gets it at the next hand-over.
+    // Takes the lock unless another thread holds it. One reserved for a
+    // waiter that has not taken it yet is taken over: the waiter keeps its
+    // place and gets it at the next hand-over.
     bool TryAcquire()
     {
         const std::thread::id me = std::this_thread::get_id();
         std::lock_guard<std::mutex> guard(lock_);
-        if (owner_ != me && depth_ > 0)
+        if (owner_ != me && owner_ != std::thread::id())
             return false;
-        owner_ = me;
-        ++depth_;
+        reserved_ = nullptr;
+        Take(me);
         return true;
     }
 
@@ -79,29 +100,73 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         if (--depth_ > 0)
             return;
-        if (waiting_.empty()) {
-            owner_ = std::thread::id();
-            return;
-        }
-        owner_ = waiting_.front();
-        handedOver_.notify_all();
+        owner_ = std::thread::id();
+        HandOver();
     }
 
     bool HeldByAnother()
     {
         const std::thread::id me = std::this_thread::get_id();
         std::lock_guard<std::mutex> guard(lock_);
-        return owner_ != std::thread::id() && owner_ != me;
+        return (owner_ != std::thread::id() && owner_ != me) || reserved_ != nullptr;
+    }
+
+    WaitsForTest Waiting()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        WaitsForTest waits;
+        waits.queued = waiting_.size();
+        waits.withStep = static_cast<std::size_t>(
+            std::count_if(waiting_.begin(), waiting_.end(), [](const Waiter* w) { return w->withStep; }));
+        return waits;
     }
 
 private:
-    void LeaveQueue(std::thread::id me) { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), me)); }
+    // One wait, on the waiting thread's stack while it is queued.
+    struct Waiter {
+        bool withStep = false; // runs a step while it waits
+        bool inStep = false;   // running it now, without the lock
+    };
+
+    // Neither held nor reserved.
+    bool IsFree() const { return owner_ == std::thread::id() && reserved_ == nullptr; }
+
+    void Take(std::thread::id me)
+    {
+        owner_ = me;
+        ++depth_;
+    }
+
+    // Reserves the released lock for the first waiter not inside its step;
+    // with none, the lock stays free for whoever comes first.
+    void HandOver()
+    {
+        const auto next = std::find_if(waiting_.begin(), waiting_.end(), [](const Waiter* w) { return !w->inStep; });
+        reserved_ = next != waiting_.end() ? *next : nullptr;
+        if (reserved_ != nullptr)
+            handedOver_.notify_all();
+    }
+
+    void Dequeue(Waiter& waiter) { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &waiter)); }
+
+    // Out of the queue without the lock: what was reserved for the waiter
+    // goes on to the next.
+    void Leave(Waiter& waiter)
+    {
+        Dequeue(waiter);
+        if (reserved_ == &waiter) {
+            reserved_ = nullptr;
+            if (owner_ == std::thread::id())
+                HandOver();
+        }
+    }
 
     std::mutex lock_;
     std::condition_variable handedOver_;
-    std::thread::id owner_;              // none while free
-    int depth_ = 0;                      // 0 while handed over and not taken yet
-    std::deque<std::thread::id> waiting_; // one entry per wait, in arrival order
+    std::thread::id owner_;         // none while free or reserved
+    int depth_ = 0;
+    Waiter* reserved_ = nullptr;    // the waiter a release chose, until it takes the lock
+    std::deque<Waiter*> waiting_;   // one entry per wait, in arrival order
 };
 
 SharedInstrumentMutex::SharedInstrumentMutex() : own_(std::make_shared<Lockable>()), current_(own_) {}
@@ -190,6 +255,11 @@ bool SharedInstrumentMutex::IsLocked()
     return Current()->HeldByAnother();
 }
 
+SharedInstrumentMutex::WaitsForTest SharedInstrumentMutex::WaitingForTest() const
+{
+    return Current()->Waiting();
+}
+
 void SharedInstrumentMutex::Share(const std::string& instrumentName)
 {
     const std::shared_ptr<Lockable> next = instrumentName.empty() ? own_ : LockOf(instrumentName);
@@ -216,12 +286,21 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
         // tries it, which never waits on a lock order. No thread holds it for
         // longer than a glance meanwhile (one that waited for it while it was
         // current and gives it up at once).
-        for (int i = 0; i < depth; ++i) {
-            if (next != own_)
-                next->Acquire(stepForThread_, false);
-            else
-                while (!next->TryAcquire())
-                    std::this_thread::yield();
+        int taken = 0;
+        try {
+            for (; taken < depth; ++taken) {
+                if (next != own_)
+                    next->Acquire(stepForThread_, false);
+                else
+                    while (!next->TryAcquire())
+                        std::this_thread::yield();
+            }
+        } catch (...) {
+            // Out of the wait's step: the thread keeps what it held before.
+            for (int i = 0; i < taken; ++i)
+                next->Release();
+            Unlock();
+            throw;
         }
         {
             Poco::FastMutex::ScopedLock guard(binding_);

@@ -26,13 +26,17 @@
 // 1 ms and runs the step after each bound that passed without the lock (the
 // GUI thread processes its events there); LockOrGiveUp ends its wait when
 // the step answers false (a scan thread whose owner stops it), Lock and
-// Share wait on.
+// Share wait on. A waiter inside its step is passed over by a hand-over and
+// keeps its place: the code a step runs may need what a later waiter holds,
+// so nobody waits for it. An exception out of a step leaves the wait (the
+// lock goes on to the next waiter) and reaches the caller without the lock.
 #pragma once
 
 #include "foundation/threads/Mutex.h"
 
 #include <Poco/Mutex.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +66,13 @@ public:
     // True when another thread holds the lock this mutex stands for now,
     // through any connection.
     bool IsLocked() override;
+    // Test hook: the waits queued now for the lock this mutex stands for,
+    // through any connection, and how many of them run a step.
+    struct WaitsForTest {
+        std::size_t queued = 0;
+        std::size_t withStep = 0;
+    };
+    WaitsForTest WaitingForTest() const;
 
     // From now on stands for the lock of the instrument with this canonical
     // name, or for a lock of its own when the name is empty. May be called

@@ -77,7 +77,10 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>([this] { IoWaitEvent.Raise(Sylvarn::NotifyEvent()); });
+    ioThread_ = std::make_unique<VisaIoThread>([this] {
+        if (!destroying_)
+            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+    });
     scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     SetInstrumentWaiting([this] { return InstrumentWaitStep(); });
     ViSession manager = VI_NULL;
@@ -87,6 +90,7 @@ VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 
 VisaScpi::~VisaScpi()
 {
+    BeginDestruction();
     // A running discovery pass uses the sessions, the list and the events:
     // it ends before anything else goes.
     scanThread_.reset();
@@ -111,14 +115,32 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
         };
     // The GUI thread stays live as during a pending read: the application
     // processes its events, and calls nested in them on this session are
-    // refused.
-    if (Platform::CurrentThreadId() == Sylvarn::MainThreadId())
-        return [this] {
-            ReadScope waiting(this, ReadKind::Transport);
-            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
-            return true;
+    // refused. An abandon meanwhile ends the wait; so does one that ended an
+    // earlier wait for the command these calls go on with. Inside a
+    // destructor nothing is called out: the wait is a plain one.
+    if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
+        const std::uint64_t abandonsBefore = abandons_;
+        return [this, abandonsBefore] {
+            const auto abandoned = [&] {
+                if (abandons_ != abandonsBefore)
+                    waitAbandoned_ = true;
+                return waitAbandoned_.load();
+            };
+            if (abandoned())
+                return false;
+            {
+                ReadScope waiting(this, ReadKind::Transport);
+                IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+            }
+            return !abandoned();
         };
+    }
     return nullptr;
+}
+
+void VisaScpi::BeginDestruction()
+{
+    destroying_ = true;
 }
 
 // ---- Transport -------------------------------------------------------------
@@ -142,9 +164,17 @@ void VisaScpi::Open()
         session_ = session;
         // Before anything goes to the instrument: from here on no other
         // session of it comes between two steps of this one, nor this
-        // one between theirs.
-        ShareInstrumentMutex(InstrumentName(record.resourceName));
+        // one between theirs. The wait for it may end in an exception out
+        // of the wait callback: the session is not left open behind it.
+        try {
+            ShareInstrumentMutex(InstrumentName(record.resourceName));
+        } catch (...) {
+            viClose(session);
+            session_ = VI_NULL;
+            throw;
+        }
         unansweredWrite_ = VI_NULL;
+        waitAbandoned_ = false;
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
         if (serial)
@@ -182,6 +212,7 @@ void VisaScpi::Close()
     ioThread_->AwaitIdle();
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
+    waitAbandoned_ = false;
     // Closing removed the handlers, whatever the flags said.
     exceptionEventEnabled_ = false;
     triggerEventEnabled_ = false;
@@ -199,6 +230,7 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     const ViStatus status =
         viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
     unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
+    waitAbandoned_ = false;
     viFlush(session, VI_WRITE_BUF);
 }
 
@@ -211,6 +243,12 @@ std::string VisaScpi::ReadRaw()
     ReadScope scope(this, ReadKind::Transport);
 
     const ViSession session = session_;
+    // The wait for the instrument that this read's command (or the read
+    // itself) waited for was abandoned: its answer is not waited for.
+    if (waitAbandoned_) {
+        lastReadStatus_ = VI_ERROR_ABORT;
+        return std::string();
+    }
     // The instrument did not take the command this read would answer:
     // waiting the time-out out would only delay the same result.
     if (session != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session) {
@@ -256,6 +294,7 @@ std::string VisaScpi::ReadRaw()
 
 void VisaScpi::AbandonRead()
 {
+    ++abandons_;
     ioThread_->Abandon();
 }
 

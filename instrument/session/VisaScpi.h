@@ -36,10 +36,20 @@
 // a probe. On the GUI thread such a wait (a Write, Read or Query, a driver's
 // own hold of the instrument mutex, Open, Close) stays live as a pending read
 // does: IoWaitEvent after every 1 ms without the lock, nested calls on this
-// session refused the same way. On a scan thread the wait ends when the
-// thread's owner stops it (the session is destroyed): the probe gives the
-// instrument up, the pass lists it not and leaves the cache as it was, and
-// the destructor does not wait for the other session's work.
+// session refused the same way. While the GUI thread is inside that
+// callback, another waiter may take the instrument first (the callback may
+// need what that waiter holds); the GUI thread keeps its place. An
+// AbandonRead during such a wait ends it: the call gives up (a Write writes
+// nothing, a Read or Query reads nothing: the closed-session result, and
+// LastAnswerWhole is false), and until the next write, Open or Close every
+// read of the session and every GUI-thread wait for its instrument ends the
+// same way at once, so that the read that follows a command given up does
+// not wait for its answer. Inside a destructor (BeginDestruction) no wait
+// calls anything out: the session waits plainly, without IoWaitEvent. On a
+// scan thread the wait ends when the thread's owner stops it (the session is
+// destroyed): the probe gives the instrument up, the pass lists it not and
+// leaves the cache as it was, and the destructor does not wait for the other
+// session's work.
 //
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
 // middle of ReadRaw, or on the GUI thread while it waits for the
@@ -156,7 +166,8 @@ public:
     // Ends the read in progress, from any thread (or from the read's own
     // I/O-wait callback): ReadRaw returns what it has as a read that failed
     // with VI_ERROR_ABORT, and raises neither event. Until the abandoned VISA
-    // read has ended, every read of the session ends that way at once.
+    // read has ended, every read of the session ends that way at once. Ends
+    // a GUI-thread wait for the instrument as well (see above).
     void AbandonRead();
     // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
     // for a read skipped after a refused write; VI_SUCCESS before the first).
@@ -258,6 +269,12 @@ protected:
     // discovery pass opens its probe sessions into session_.
     ViSession ResourceManager() const { return resourceManager_; }
     ViSession InstrumentSession() const { return session_; }
+    // Called first by a destructor that still uses the session (its Close,
+    // a last command): from here on no wait of the session, for the
+    // instrument another session holds or for an answer, calls anything out
+    // (no IoWaitEvent, no event processing), so that no application code
+    // runs inside the destructor and reaches the half-destroyed object.
+    void BeginDestruction();
 
 private:
 
@@ -273,8 +290,9 @@ private:
     bool DisableVisaEvent(const VisaEventKind& kind);
 
     // What the calling thread does while it waits for the instrument another
-    // session holds: the GUI thread raises IoWaitEvent, a scan thread gives
-    // up once stopped, any other thread just waits.
+    // session holds: the GUI thread raises IoWaitEvent and gives up after an
+    // abandon, a scan thread gives up once stopped, any other thread (and
+    // any thread inside a destructor) just waits.
     SharedInstrumentMutex::WaitStep InstrumentWaitStep();
 
     // Copy of the record at the selected index; false (and a default record)
@@ -293,6 +311,13 @@ private:
     // by handle: a discovery pass changes the session without Open or Close.
     std::atomic<ViSession> unansweredWrite_{VI_NULL};
     std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
+    // Counts the AbandonRead calls, so that a wait sees one made while it
+    // waits; set when one ended a GUI-thread wait for the instrument, until
+    // the next write, Open or Close.
+    std::atomic<std::uint64_t> abandons_{0};
+    std::atomic<bool> waitAbandoned_{false};
+    // Set by BeginDestruction.
+    std::atomic<bool> destroying_{false};
     // Set by a probe's wait that gave its instrument up; scan thread only.
     bool probeGaveUp_ = false;
     std::unique_ptr<VisaIoThread> ioThread_;

@@ -11,9 +11,12 @@
 
 #include "foundation/files/CommandLineArguments.h"
 #include "instrument/discovery/ResourceCache.h"
+#include "platform/visa/sim/SimSync.h"
 #include "tests/support/JoinGuard.h"
+#include "tests/support/ObservedSession.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
+#include "tests/support/Watchdog.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -45,12 +48,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -594,25 +594,7 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAQueryEndsTheReadAndTheSettingsAreW
     // last 20000 s. Should the close not end the read, the watchdog does,
     // by closing every VISA object, and the test fails.
     SimBench::SetTimeScale(1000.0);
-    std::mutex lock;
-    std::condition_variable wake;
-    bool finished = false; // under lock
-    std::atomic<bool> watchdogFired{false};
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> guard(lock);
-        if (wake.wait_for(guard, TestSupport::kWaitBound, [&] { return finished; }))
-            return;
-        watchdogFired = true;
-        SimBench::Reset();
-    });
-    const auto stopWatchdog = [&] {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            finished = true;
-        }
-        wake.notify_all();
-    };
-    TestSupport::JoinGuard joinWatchdog(watchdog, stopWatchdog);
+    TestSupport::Watchdog watchdog([] { SimBench::Reset(); });
 
     // Only the pending read lets this zero timer run inside the click.
     bool pressing = false;
@@ -639,9 +621,64 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAQueryEndsTheReadAndTheSettingsAreW
     EXPECT_EQ(LogSince(logged), (std::vector<LogLine>{{"MEAS?", kDarkCyan}}));
     window_.reset();
     EXPECT_EQ(0u, SimBench::PendingReadCount());
-    stopWatchdog();
-    watchdog.join();
-    EXPECT_FALSE(watchdogFired) << "the read ran on after the close";
+    watchdog.Done();
+    EXPECT_FALSE(watchdog.Fired()) << "the read ran on after the close";
+    EXPECT_EQ(WrittenSettings(), "Host\nMask=5\n");
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowWhileTheQueryWaitsForTheInstrumentEndsTheQuery)
+{
+    Start();
+    ASSERT_TRUE(WaitIdle(2));
+    // Another session of the program holds the meter: its question stays in
+    // flight until the test lets it go.
+    Tolvex::VisaScpi other;
+    TestSupport::OpenOn(other, kMeter, VI_INTF_USB);
+    ASSERT_TRUE(other.IsOpen());
+    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1"));
+    ASSERT_TRUE(held.Installed());
+    std::thread asking([&] { other.Query("READ?"); });
+    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+    ASSERT_TRUE(held.WaitUntilHeld(1, TestSupport::kWaitBound));
+    // Stretched, the query's 20 s time-out would last 20000 s: should the
+    // close not end the query, the watchdog lets the question go and closes
+    // every VISA object, and the test fails.
+    SimBench::SetTimeScale(1000.0);
+    TestSupport::Watchdog watchdog([&] {
+        held.Release();
+        SimBench::Reset();
+    });
+
+    // Only the query's wait for the meter lets this zero timer run inside
+    // the click.
+    bool pressing = false;
+    bool closedWhileWaiting = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+        if (!pressing || closedWhileWaiting || held.Holding() != 1)
+            return;
+        closedWhileWaiting = true;
+        window_->close();
+    });
+    closer.start();
+    const std::size_t logged = Log().size();
+    Type("meas?");
+    pressing = true;
+    Press("QueryButton");
+    pressing = false;
+    closer.stop();
+    watchdog.Done();
+
+    EXPECT_TRUE(closedWhileWaiting);
+    EXPECT_FALSE(watchdog.Fired()) << "the query waited on after the close";
+    EXPECT_EQ(1u, held.Holding()) << "the query waited for the other session's question";
+    // Nothing was written, nothing read.
+    EXPECT_EQ(LogSince(logged), std::vector<LogLine>{});
+    EXPECT_EQ(0u, Visa::ReceivedCount(kMeter, "MEAS?"));
+    held.Release();
+    asking.join();
+    window_.reset();
     EXPECT_EQ(WrittenSettings(), "Host\nMask=5\n");
 }
 

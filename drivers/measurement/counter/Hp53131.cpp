@@ -62,6 +62,7 @@ Hp53131::Hp53131()
 
 Hp53131::~Hp53131()
 {
+    BeginDestruction();
     // The session's service-request callback runs on the library's thread
     // and calls into this object: closing waits for it and ends it before
     // this object's part is gone.

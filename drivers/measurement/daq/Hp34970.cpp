@@ -26,6 +26,7 @@ Hp34970::Hp34970()
 
 Hp34970::~Hp34970()
 {
+    BeginDestruction();
     // The session's service-request callback runs on the library's thread
     // and calls into this object: closing waits for it and ends it before
     // this object's part is gone.

@@ -27,6 +27,7 @@ ColbyPdl::ColbyPdl()
 
 ColbyPdl::~ColbyPdl()
 {
+    BeginDestruction();
     StopSupportThread();
 }
 

@@ -6,6 +6,7 @@ namespace Tolvex {
 
 Cpdl100::~Cpdl100()
 {
+    BeginDestruction();
     StopSupportThread();
 }
 

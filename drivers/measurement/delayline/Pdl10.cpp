@@ -4,6 +4,7 @@ namespace Tolvex {
 
 Pdl10::~Pdl10()
 {
+    BeginDestruction();
     StopSupportThread();
 }
 

@@ -6,6 +6,7 @@ namespace Tolvex {
 
 Pdl100::~Pdl100()
 {
+    BeginDestruction();
     StopSupportThread();
 }
 

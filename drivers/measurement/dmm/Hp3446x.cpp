@@ -8,6 +8,7 @@ Hp3446x::Hp3446x() = default;
 
 Hp3446x::~Hp3446x()
 {
+    BeginDestruction();
     // The session's service-request callback runs on the library's thread
     // and calls into this object: closing waits for it and ends it before
     // this object's part is gone.

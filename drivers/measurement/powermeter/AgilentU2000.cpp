@@ -16,6 +16,7 @@ AgilentU2000::AgilentU2000()
 
 AgilentU2000::~AgilentU2000()
 {
+    BeginDestruction();
     // The session's service-request callback runs on the library's thread
     // and calls into this object: closing waits for it and ends it before
     // this object's part is gone.

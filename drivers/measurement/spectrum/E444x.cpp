@@ -46,6 +46,7 @@ E444x::E444x()
 
 E444x::~E444x()
 {
+    BeginDestruction();
     Shutdown();
 }
 
@@ -218,6 +219,7 @@ void E444x::OnOpened(Sylvarn::NotifyEvent&) { SetFullScreen(true); }
 
 E440x::~E440x()
 {
+    BeginDestruction();
     // While the E440x's own full-screen command still answers the close.
     Shutdown();
 }

@@ -42,6 +42,7 @@ HP8560::HP8560()
 
 HP8560::~HP8560()
 {
+    BeginDestruction();
     Close();
     ServiceRequestEvent.Disconnect();
 }

@@ -40,6 +40,7 @@ HP9010::HP9010()
 
 HP9010::~HP9010()
 {
+    BeginDestruction();
     // Closing disables the session's service requests and waits for one the
     // library is delivering.
     Close();

@@ -21,6 +21,7 @@ HP9320::HP9320()
 
 HP9320::~HP9320()
 {
+    BeginDestruction();
     // No tick may run on a driver that is going.
     timer_.Stop(true);
 }

@@ -3,12 +3,18 @@
 // scanner never waits for another session's question (nor deadlocks behind
 // a read that ends it from its own wait callback); a GUI-thread call that
 // waits for a probe's question keeps raising the wait callback, with nested
-// calls refused, and gets the instrument before the probe's next question.
+// calls refused; a waiting call gets the instrument before the probe's next
+// question; a waiter inside its wait callback holds up no other waiter, an
+// exception out of the callback leaves the queue, and a destructor's wait
+// calls nothing out.
 //
-// Each wait that a regression would make endless has a watchdog: after the
-// bound it lets the held question go, so the test fails and ends.
+// Each wait that a regression would make endless has a watchdog or a bound:
+// after it, the held question goes, so the test fails and ends.
 #include "tests/instrument/discovery/DiscoveryTestSupport.h"
 #include "tests/support/JoinGuard.h"
+#include "tests/support/NotifyCall.h"
+#include "tests/support/ObservedSession.h"
+#include "tests/support/Watchdog.h"
 
 #include "instrument/discovery/ResourceCache.h"
 #include "instrument/session/VisaScpi.h"
@@ -17,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,61 +47,10 @@ namespace {
 const std::string kMeter = "GPIB0::22::INSTR";
 const char* const kScanExpression = "(GPIB)?*INSTR";
 
-// A driver's session on the meter.
-class MeterSession : public VisaScpi {
+// A session on the meter, as a driver's.
+class MeterSession : public TestSupport::ObservedSession {
 public:
-    void OpenOnMeter()
-    {
-        ResourceRecord record;
-        record.resourceName = kMeter;
-        record.interfaceType = VI_INTF_GPIB;
-        record.model = "M22";
-        SetResources({record});
-        SetSelectedIndex(0);
-        Open();
-    }
-};
-
-// Runs the release once the bound passed without Done: whatever it lets go
-// ends the wait a regression would make endless.
-class Watchdog {
-public:
-    explicit Watchdog(std::function<void()> release)
-        : thread_([this, release = std::move(release)] {
-              std::unique_lock<std::mutex> lock(lock_);
-              if (!changed_.wait_for(lock, kWaitBound, [this] { return done_; })) {
-                  fired_ = true;
-                  lock.unlock();
-                  release();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        Done();
-        thread_.join();
-    }
-    void Done()
-    {
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            done_ = true;
-        }
-        changed_.notify_all();
-    }
-    bool Fired()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return fired_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;
-    bool fired_ = false;
-    std::thread thread_;
+    void OpenOnMeter() { TestSupport::OpenOn(*this, kMeter, VI_INTF_GPIB, "M22"); }
 };
 
 class InstrumentWait : public DiscoveryTest::DiscoveryFixture {
@@ -130,7 +86,7 @@ TEST_F(InstrumentWait, EndingAScannerGivesUpItsProbesWaitForAnotherSessionsQuest
     scanner->Rescan(kScanExpression);
     ASSERT_TRUE(TestSupport::WaitUntil([] { return MeterOpenings() == 2; })) << "the probe opened the meter";
     {
-        Watchdog watchdog([&] { held.Release(); });
+        TestSupport::Watchdog watchdog([&] { held.Release(); });
         scanner.reset();
         watchdog.Done();
         EXPECT_FALSE(watchdog.Fired()) << "the scanner's end waited for the worker's question";
@@ -163,18 +119,15 @@ TEST_F(InstrumentWait, EndingAScannerFromTheWaitCallbackOfAReadOnItsInstrumentRe
     TestSupport::JoinGuard joinEnded(ended, nullptr);
     bool probeOpened = false;
     std::future_status endedInCallback = std::future_status::deferred;
-    struct Bound {
-        std::function<void()> onWait;
-        void OnIoWait(Sylvarn::NotifyEvent&) { onWait(); }
-    } bound{[&] {
-                if (ended.valid())
-                    return;
-                scanner->Rescan(kScanExpression);
-                probeOpened = TestSupport::WaitUntil([] { return MeterOpenings() == 2; });
-                ended = std::async(std::launch::async, [&] { scanner.reset(); });
-                endedInCallback = ended.wait_for(kWaitBound);
-            }};
-    reader.IoWaitEvent.Connect(&bound, &Bound::OnIoWait);
+    TestSupport::NotifyCall onWait([&] {
+        if (ended.valid())
+            return;
+        scanner->Rescan(kScanExpression);
+        probeOpened = TestSupport::WaitUntil([] { return MeterOpenings() == 2; });
+        ended = std::async(std::launch::async, [&] { scanner.reset(); });
+        endedInCallback = ended.wait_for(kWaitBound);
+    });
+    onWait.Attach(reader.IoWaitEvent);
 
     EXPECT_EQ("late", reader.Query("SLOW?"));
     reader.IoWaitEvent.Disconnect();
@@ -188,18 +141,21 @@ TEST_F(InstrumentWait, EndingAScannerFromTheWaitCallbackOfAReadOnItsInstrumentRe
 // A probe asks a meter that answers neither identity question (two
 // time-outs). Its first question is held in flight while the GUI thread
 // queries the meter through a driver, or opens another session on it.
-TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLiveAndComesBeforeItsNext)
+// Whether that call or the probe's next question comes first depends on
+// where the GUI thread is when the question ends (inside its callback, it
+// holds nobody up); the order of plain waits is the next test's.
+TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLive)
 {
     struct Row {
         const char* name;
         bool openFirst; // the driver's session is open before the probe
         std::function<std::string(MeterSession&)> call;
         std::string result;
-        Lines received; // by the meter, in order
+        Lines received; // by the meter, the probe's first question first, the rest in any order
     };
     const std::vector<Row> rows = {
         {"a driver's query", true, [](MeterSession& s) { return s.Query("READ?"); }, "+1.5",
-         {"*IDN?", "READ?", "ID?"}},
+         {"*IDN?", "ID?", "READ?"}},
         {"an open", false,
          [](MeterSession& s) {
              s.OpenOnMeter();
@@ -232,10 +188,7 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLiveAndComesB
         Lines nested;
         bool openInside = false;
         bool releasedInside = false;
-        struct Bound {
-            std::function<void()> onWait;
-            void OnIoWait(Sylvarn::NotifyEvent&) { onWait(); }
-        } bound{[&] {
+        TestSupport::NotifyCall onWait([&] {
             if (held.Holding() == 0)
                 return;
             ++waitsWhileHeld;
@@ -249,11 +202,11 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLiveAndComesB
             openInside = driver.IsOpen();
             releasedInside = true;
             held.Release();
-        }};
-        driver.IoWaitEvent.Connect(&bound, &Bound::OnIoWait);
+        });
+        onWait.Attach(driver.IoWaitEvent);
         std::string result;
         {
-            Watchdog watchdog([&] { held.Release(); });
+            TestSupport::Watchdog watchdog([&] { held.Release(); });
             result = row.call(driver);
         }
         driver.IoWaitEvent.Disconnect();
@@ -264,15 +217,49 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLiveAndComesB
         EXPECT_EQ(Lines({"", ""}), nested) << "nested calls are refused";
         EXPECT_EQ(row.openFirst, openInside) << "nested Open and Close are refused";
         ASSERT_TRUE(TestSupport::PumpUntil([&] { return listener.completions == 1; }));
-        EXPECT_EQ(row.received, SimBench::ReceivedLines(kMeter));
+        Lines received = SimBench::ReceivedLines(kMeter);
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ("*IDN?", received.front());
+        std::sort(received.begin() + 1, received.end());
+        EXPECT_EQ(row.received, received);
     }
+}
+
+// The same probe, and a worker's query of the meter queued while the probe's
+// first question is in flight: the instrument goes to its waiters in the
+// order they came, so the query comes before the probe's next question.
+TEST_F(InstrumentWait, ACallWaitingForAProbesQuestionComesBeforeItsNext)
+{
+    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {}}]})");
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "READ?", Answer::Text("+1.5")));
+    Visa::HeldLine held(kMeter, "*IDN?");
+    ASSERT_TRUE(held.Installed());
+    MeterSession driver;
+    driver.OpenOnMeter();
+    ASSERT_TRUE(driver.IsOpen());
+
+    VisaScpi scanner;
+    Listener listener;
+    listener.Attach(scanner);
+    scanner.Rescan(kScanExpression);
+    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+    std::string answer;
+    std::thread asking([&] { answer = driver.Query("READ?"); });
+    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return driver.Waits().queued == 1; })) << "the query waits";
+    held.Release();
+    asking.join();
+
+    EXPECT_EQ("+1.5", answer);
+    ASSERT_TRUE(TestSupport::PumpUntil([&] { return listener.completions == 1; }));
+    EXPECT_EQ(Lines({"*IDN?", "READ?", "ID?"}), SimBench::ReceivedLines(kMeter));
 }
 
 namespace {
 
-// Thrown from a wait callback once the watchdog fired: unwinds a GUI thread
-// that a regression keeps waiting for the instrument, so the test fails and
-// ends.
+// Thrown from a wait callback: by a test that throws out of the wait on
+// purpose, or once the watchdog fired, to unwind a GUI thread that a
+// regression keeps waiting for the instrument, so the test fails and ends.
 struct WaitedTooLong {};
 
 } // namespace
@@ -300,35 +287,32 @@ TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumen
     TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
     ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
 
-    Watchdog watchdog([&] { held.Release(); });
+    TestSupport::Watchdog watchdog([&] { held.Release(); });
     std::string nestedAnswer;
     bool nestedAsked = false;
     bool nestedWaitedForTheQuestion = false;
     bool released = false;
-    struct Bound {
-        std::function<void()> onWait;
-        void OnIoWait(Sylvarn::NotifyEvent&) { onWait(); }
-    } outerBound{[&] {
+    TestSupport::NotifyCall outerWait([&] {
         if (watchdog.Fired())
             throw WaitedTooLong();
         if (nestedAsked)
             return;
         nestedAsked = true;
         nestedAnswer = nested.Query("CURR?");
-    }},
-        nestedBound{[&] {
-            if (watchdog.Fired())
-                throw WaitedTooLong();
-            if (released)
-                return;
-            // The nested wait is queued behind the question in flight: only
-            // now may the question end.
-            nestedWaitedForTheQuestion = held.Holding() == 1;
-            released = true;
-            held.Release();
-        }};
-    outer.IoWaitEvent.Connect(&outerBound, &Bound::OnIoWait);
-    nested.IoWaitEvent.Connect(&nestedBound, &Bound::OnIoWait);
+    });
+    TestSupport::NotifyCall nestedWait([&] {
+        if (watchdog.Fired())
+            throw WaitedTooLong();
+        if (released)
+            return;
+        // The nested wait is queued behind the question in flight: only
+        // now may the question end.
+        nestedWaitedForTheQuestion = held.Holding() == 1;
+        released = true;
+        held.Release();
+    });
+    outerWait.Attach(outer.IoWaitEvent);
+    nestedWait.Attach(nested.IoWaitEvent);
     std::string outerAnswer;
     bool escaped = false;
     try {
@@ -348,4 +332,177 @@ TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumen
     asking.join();
     EXPECT_EQ("+1.5", workerAnswer);
     EXPECT_EQ(Lines({"READ?", "CURR?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
+}
+
+// A worker's question holds the meter; a GUI-thread call waits for it and
+// its wait callback throws. The exception reaches the caller, an open leaves
+// no session behind, and the wait is gone from the queue: when the question
+// ends, the next session to ask (a scan's probe) gets the meter.
+TEST_F(InstrumentWait, AnExceptionOutOfTheWaitCallbackLeavesTheQueue)
+{
+    struct Row {
+        const char* name;
+        bool openFirst; // the GUI thread's session is open before the call
+        std::function<void(MeterSession&)> call;
+    };
+    const std::vector<Row> rows = {
+        {"a query", true, [](MeterSession& s) { s.Query("VOLT?"); }},
+        {"an open", false, [](MeterSession& s) { s.OpenOnMeter(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        VisaScpi::ClearCache();
+        Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+        MeterSession worker;
+        MeterSession gui;
+        worker.OpenOnMeter();
+        ASSERT_TRUE(worker.IsOpen());
+        if (row.openFirst) {
+            gui.OpenOnMeter();
+            ASSERT_TRUE(gui.IsOpen());
+        }
+        Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
+        ASSERT_TRUE(held.Installed());
+        std::string workerAnswer;
+        std::thread asking([&] { workerAnswer = worker.Query("READ?"); });
+        TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+        ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+
+        const std::size_t objects = SimBench::OpenObjectCount();
+        TestSupport::NotifyCall throwing([] { throw WaitedTooLong(); });
+        throwing.Attach(gui.IoWaitEvent);
+        EXPECT_THROW(row.call(gui), WaitedTooLong);
+        gui.IoWaitEvent.Disconnect();
+        EXPECT_EQ(0u, worker.Waits().queued) << "the wait that threw is still queued";
+        EXPECT_EQ(row.openFirst, gui.IsOpen());
+        EXPECT_EQ(objects, SimBench::OpenObjectCount()) << "a VISA session was left open";
+
+        held.Release();
+        asking.join();
+        EXPECT_EQ("+1.5", workerAnswer);
+        // A regression hands the meter to the wait that is gone, and the probe
+        // waits for it until the scanner ends (which gives its wait up).
+        auto scanner = std::make_unique<VisaScpi>();
+        Listener listener;
+        listener.Attach(*scanner);
+        scanner->Rescan(kScanExpression);
+        EXPECT_TRUE(TestSupport::PumpUntil([&] { return listener.completions == 1; })) << "the probe got no turn";
+        scanner.reset();
+        EXPECT_EQ(Lines({"found:M22 #SN22 GPIB", "done:1"}), listener.log);
+        EXPECT_EQ(Lines({"READ?", "*IDN?"}), SimBench::ReceivedLines(kMeter));
+    }
+}
+
+// A worker's question holds the meter and the GUI thread's query waits for
+// it, first in the queue. From its wait callback the GUI thread lets a
+// second worker take an application lock and queue for the meter, lets the
+// question end, and then needs the application lock. The meter goes to the
+// second worker, which is waiting, rather than to the GUI thread, busy in
+// its callback: the worker's query ends, it leaves the application lock,
+// and the GUI thread's query follows.
+TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
+{
+    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "VOLT?", Answer::Text("+2.5")));
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "CURR?", Answer::Text("+0.5")));
+    MeterSession holder;
+    MeterSession gui;
+    MeterSession second;
+    for (MeterSession* session : {&holder, &gui, &second}) {
+        session->OpenOnMeter();
+        ASSERT_TRUE(session->IsOpen());
+    }
+    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
+    ASSERT_TRUE(held.Installed());
+    std::thread asking([&] { holder.Query("READ?"); });
+    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+
+    std::mutex applicationLock;
+    std::string secondAnswer;
+    std::thread secondWorker;
+    TestSupport::JoinGuard joinSecond(secondWorker, [&] { held.Release(); });
+    bool secondQueued = false;
+    bool gotTheLock = false;
+    bool done = false;
+    TestSupport::NotifyCall onWait([&] {
+        if (done)
+            return;
+        done = true;
+        secondWorker = std::thread([&] {
+            std::lock_guard<std::mutex> hold(applicationLock);
+            secondAnswer = second.Query("CURR?");
+        });
+        secondQueued = TestSupport::WaitUntil([&] { return holder.Waits().queued == 2; });
+        held.Release();
+        // A regression keeps the meter for this thread and the worker waits
+        // for it with the lock held: the bound ends the test's wait.
+        gotTheLock = TestSupport::WaitUntil([&] { return applicationLock.try_lock(); });
+        if (gotTheLock)
+            applicationLock.unlock();
+    });
+    onWait.Attach(gui.IoWaitEvent);
+    const std::string guiAnswer = gui.Query("VOLT?");
+    gui.IoWaitEvent.Disconnect();
+    secondWorker.join();
+    asking.join();
+
+    EXPECT_TRUE(secondQueued) << "the second worker did not queue behind the GUI thread";
+    EXPECT_TRUE(gotTheLock) << "the worker waited for the GUI thread busy in its wait callback";
+    EXPECT_EQ("+0.5", secondAnswer);
+    EXPECT_EQ("+2.5", guiAnswer);
+    EXPECT_EQ(Lines({"READ?", "CURR?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
+}
+
+// A worker's question holds the meter; the GUI thread's write waits for it,
+// and an abandon comes from the wait callback (a window closed). The write
+// gives up unwritten; the read that follows it, with the meter free by then,
+// ends at once rather than wait for an answer to nothing; the next command
+// is written and answered as usual.
+TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGivenUp)
+{
+    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    MeterSession worker;
+    MeterSession gui;
+    for (MeterSession* session : {&worker, &gui}) {
+        session->OpenOnMeter();
+        ASSERT_TRUE(session->IsOpen());
+    }
+    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
+    ASSERT_TRUE(held.Installed());
+    std::thread asking([&] { worker.Query("READ?"); });
+    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
+    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+
+    // Nobody answers "MEAS?": stretched, a read of its answer would wait a
+    // minute per millisecond. The watchdog ends such a read.
+    SimBench::SetTimeScale(60.0);
+    TestSupport::Watchdog watchdog([&] {
+        held.Release();
+        gui.AbandonRead();
+    });
+    int waits = 0;
+    TestSupport::NotifyCall abandoning([&] {
+        if (++waits == 1)
+            gui.AbandonRead();
+    });
+    abandoning.Attach(gui.IoWaitEvent);
+    gui.Write("MEAS?");
+    EXPECT_EQ(1u, held.Holding()) << "the write waited for the worker's question";
+    held.Release();
+    asking.join();
+    EXPECT_EQ("", gui.Read());
+    watchdog.Done();
+    gui.IoWaitEvent.Disconnect();
+
+    EXPECT_FALSE(watchdog.Fired()) << "the read waited for an answer to the command given up";
+    EXPECT_EQ(1, waits) << "the wait went on after the abandon";
+    EXPECT_EQ(VI_ERROR_ABORT, gui.LastReadStatus());
+    EXPECT_FALSE(gui.LastAnswerWhole());
+    SimBench::SetTimeScale(0.001);
+    EXPECT_EQ("ACME,M22,SN22,1.0", gui.Query("*IDN?"));
+    EXPECT_TRUE(gui.LastAnswerWhole());
+    EXPECT_EQ(Lines({"READ?", "*IDN?"}), SimBench::ReceivedLines(kMeter));
 }

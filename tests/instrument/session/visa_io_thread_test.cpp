@@ -3,6 +3,7 @@
 // after its last read, had gone back to its wait set, or was between the
 // two; the I/O-wait notification runs on the asking thread.
 #include "tests/support/KernelThreadId.h"
+#include "tests/support/NotifyCall.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
@@ -151,11 +152,8 @@ TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
     ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Text("late").Delayed(50000)));
     VisaIoThread io(RaiseIoWait());
     std::vector<std::uint32_t> notified;
-    struct Listener {
-        std::vector<std::uint32_t>* notified;
-        void OnIoWait(Sylvarn::NotifyEvent&) { notified->push_back(KernelThreadId()); }
-    } listener{&notified};
-    owner_->IoWaitEvent.Connect(&listener, &Listener::OnIoWait);
+    TestSupport::NotifyCall listener([&] { notified.push_back(KernelThreadId()); });
+    listener.Attach(owner_->IoWaitEvent);
 
     ViStatus status = VI_ERROR_SYSTEM_ERROR;
     // Twice: the first request wakes the worker in its wait set, the second
