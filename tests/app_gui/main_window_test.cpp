@@ -50,6 +50,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -193,6 +194,29 @@ public:
     QGroupBox* Group() const { return Child<QGroupBox>("CommandsGroupBox"); }
     void Press(const char* button) const { Child<QAbstractButton>(button)->click(); }
     void Type(const QString& text) const { Child<QLineEdit>("QueryEdit")->setText(text); }
+
+    // Queries the text and closes the window from inside the click, once the
+    // condition holds: only a wait of the query (for its answer, for the
+    // instrument) lets the zero timer run there. Whether it closed.
+    bool QueryClosingTheWindow(const QString& text, const std::function<bool()>& when)
+    {
+        bool pressing = false;
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
+            if (!pressing || closed || !when())
+                return;
+            closed = true;
+            window_->close();
+        });
+        closer.start();
+        Type(text);
+        pressing = true;
+        Press("QueryButton");
+        pressing = false;
+        return closed;
+    }
 
     QString Status() const
     {
@@ -596,26 +620,9 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringAQueryEndsTheReadAndTheSettingsAreW
     SimBench::SetTimeScale(1000.0);
     TestSupport::Watchdog watchdog([] { SimBench::Reset(); });
 
-    // Only the pending read lets this zero timer run inside the click.
-    bool pressing = false;
-    bool closedDuringRead = false;
-    QTimer closer;
-    closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-        if (!pressing || closedDuringRead || SimBench::PendingReadCount() != 1)
-            return;
-        closedDuringRead = true;
-        window_->close();
-    });
-    closer.start();
     const std::size_t logged = Log().size();
-    Type("meas?");
-    pressing = true;
-    Press("QueryButton");
-    pressing = false;
-    closer.stop();
-
-    EXPECT_TRUE(closedDuringRead);
+    EXPECT_TRUE(QueryClosingTheWindow("meas?", [] { return SimBench::PendingReadCount() == 1; }))
+        << "the window was not closed during the read";
     EXPECT_FALSE(window_->isVisible());
     // Neither an answer nor a time-out: the read was ended, not answered.
     EXPECT_EQ(LogSince(logged), (std::vector<LogLine>{{"MEAS?", kDarkCyan}}));
@@ -649,28 +656,11 @@ TEST_F(MainWindowTest, ClosingTheWindowWhileTheQueryWaitsForTheInstrumentEndsThe
         SimBench::Reset();
     });
 
-    // Only the query's wait for the meter lets this zero timer run inside
-    // the click.
-    bool pressing = false;
-    bool closedWhileWaiting = false;
-    QTimer closer;
-    closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, &closer, [&] {
-        if (!pressing || closedWhileWaiting || held.Holding() != 1)
-            return;
-        closedWhileWaiting = true;
-        window_->close();
-    });
-    closer.start();
     const std::size_t logged = Log().size();
-    Type("meas?");
-    pressing = true;
-    Press("QueryButton");
-    pressing = false;
-    closer.stop();
+    const bool closed = QueryClosingTheWindow("meas?", [&] { return held.Holding() == 1; });
     watchdog.Done();
 
-    EXPECT_TRUE(closedWhileWaiting);
+    EXPECT_TRUE(closed) << "the window was not closed while the query waited for the meter";
     EXPECT_FALSE(watchdog.Fired()) << "the query waited on after the close";
     EXPECT_EQ(1u, held.Holding()) << "the query waited for the other session's question";
     // Nothing was written, nothing read.

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,54 @@ public:
     void OpenOnMeter() { TestSupport::OpenOn(*this, kMeter, VI_INTF_GPIB, "M22"); }
 };
 
+// Opens each session on the meter; false unless all are open.
+bool OpenOnMeter(std::initializer_list<MeterSession*> sessions)
+{
+    bool open = true;
+    for (MeterSession* session : sessions) {
+        session->OpenOnMeter();
+        open = open && session->IsOpen();
+    }
+    return open;
+}
+
+// A session's question ("READ?", answered "+1.5") that holds the meter: it
+// is asked on a thread of its own and its write stays in flight until
+// Release. The thread is joined on every way out of the test.
+class QuestionInFlight {
+public:
+    explicit QuestionInFlight(MeterSession& session)
+        : held_(kMeter, "READ?", Answer::Text("+1.5")), asking_([this, &session] { answer_ = session.Query("READ?"); })
+    {
+    }
+    ~QuestionInFlight()
+    {
+        Finish();
+    }
+    QuestionInFlight(const QuestionInFlight&) = delete;
+    QuestionInFlight& operator=(const QuestionInFlight&) = delete;
+
+    // Waits until the question holds the meter; false when the bound passed.
+    bool Held() const { return held_.Installed() && held_.WaitUntilHeld(1, kWaitBound); }
+    // 1 while the question is in flight.
+    std::size_t Holding() const { return held_.Holding(); }
+    // Lets the question go on; any thread.
+    void Release() { held_.Release(); }
+    // Lets the question end and waits for its answer.
+    std::string Finish()
+    {
+        Release();
+        if (asking_.joinable())
+            asking_.join();
+        return answer_;
+    }
+
+private:
+    Visa::HeldLine held_; // before the thread: the line is held when it asks
+    std::string answer_;  // the asking thread's until it is joined
+    std::thread asking_;
+};
+
 class InstrumentWait : public DiscoveryTest::DiscoveryFixture {
 protected:
     // How many sessions the meter was opened in so far.
@@ -73,29 +122,22 @@ TEST_F(InstrumentWait, EndingAScannerGivesUpItsProbesWaitForAnotherSessionsQuest
 {
     Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
     MeterSession worker;
-    worker.OpenOnMeter();
-    ASSERT_TRUE(worker.IsOpen());
-    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
-    ASSERT_TRUE(held.Installed());
-    std::string answer;
-    std::thread asking([&] { answer = worker.Query("READ?"); });
-    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
-    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+    ASSERT_TRUE(OpenOnMeter({&worker}));
+    QuestionInFlight question(worker);
+    ASSERT_TRUE(question.Held());
 
     auto scanner = std::make_unique<VisaScpi>();
     scanner->Rescan(kScanExpression);
     ASSERT_TRUE(TestSupport::WaitUntil([] { return MeterOpenings() == 2; })) << "the probe opened the meter";
     {
-        TestSupport::Watchdog watchdog([&] { held.Release(); });
+        TestSupport::Watchdog watchdog([&] { question.Release(); });
         scanner.reset();
         watchdog.Done();
         EXPECT_FALSE(watchdog.Fired()) << "the scanner's end waited for the worker's question";
     }
-    EXPECT_EQ(1u, held.Holding()) << "the worker's question was still in flight";
+    EXPECT_EQ(1u, question.Holding()) << "the worker's question was still in flight";
 
-    held.Release();
-    asking.join();
-    EXPECT_EQ("+1.5", answer);
+    EXPECT_EQ("+1.5", question.Finish());
     EXPECT_EQ(Lines({"READ?"}), SimBench::ReceivedLines(kMeter)) << "the probe asked nothing";
     EXPECT_EQ(2u, SimBench::OpenObjectCount()) << "only the worker's manager and session are left";
     EXPECT_TRUE(Tolvex::ResourceCache::IsEmpty()) << "a pass that gave an instrument up is not cached";
@@ -276,18 +318,11 @@ TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumen
     MeterSession worker;
     MeterSession outer;
     MeterSession nested;
-    for (MeterSession* session : {&worker, &outer, &nested}) {
-        session->OpenOnMeter();
-        ASSERT_TRUE(session->IsOpen());
-    }
-    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
-    ASSERT_TRUE(held.Installed());
-    std::string workerAnswer;
-    std::thread asking([&] { workerAnswer = worker.Query("READ?"); });
-    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
-    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+    ASSERT_TRUE(OpenOnMeter({&worker, &outer, &nested}));
+    QuestionInFlight question(worker);
+    ASSERT_TRUE(question.Held());
 
-    TestSupport::Watchdog watchdog([&] { held.Release(); });
+    TestSupport::Watchdog watchdog([&] { question.Release(); });
     std::string nestedAnswer;
     bool nestedAsked = false;
     bool nestedWaitedForTheQuestion = false;
@@ -307,9 +342,9 @@ TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumen
             return;
         // The nested wait is queued behind the question in flight: only
         // now may the question end.
-        nestedWaitedForTheQuestion = held.Holding() == 1;
+        nestedWaitedForTheQuestion = question.Holding() == 1;
         released = true;
-        held.Release();
+        question.Release();
     });
     outerWait.Attach(outer.IoWaitEvent);
     nestedWait.Attach(nested.IoWaitEvent);
@@ -329,8 +364,7 @@ TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumen
     EXPECT_TRUE(nestedWaitedForTheQuestion) << "the nested call did not wait for the worker's question";
     EXPECT_EQ("+0.5", nestedAnswer);
     EXPECT_EQ("+2.5", outerAnswer);
-    asking.join();
-    EXPECT_EQ("+1.5", workerAnswer);
+    EXPECT_EQ("+1.5", question.Finish());
     EXPECT_EQ(Lines({"READ?", "CURR?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
 }
 
@@ -357,18 +391,12 @@ TEST_F(InstrumentWait, AnExceptionOutOfTheWaitCallbackLeavesTheQueue)
         Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
         MeterSession worker;
         MeterSession gui;
-        worker.OpenOnMeter();
-        ASSERT_TRUE(worker.IsOpen());
+        ASSERT_TRUE(OpenOnMeter({&worker}));
         if (row.openFirst) {
-            gui.OpenOnMeter();
-            ASSERT_TRUE(gui.IsOpen());
+            ASSERT_TRUE(OpenOnMeter({&gui}));
         }
-        Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
-        ASSERT_TRUE(held.Installed());
-        std::string workerAnswer;
-        std::thread asking([&] { workerAnswer = worker.Query("READ?"); });
-        TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
-        ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+        QuestionInFlight question(worker);
+        ASSERT_TRUE(question.Held());
 
         const std::size_t objects = SimBench::OpenObjectCount();
         TestSupport::NotifyCall throwing([] { throw WaitedTooLong(); });
@@ -379,9 +407,7 @@ TEST_F(InstrumentWait, AnExceptionOutOfTheWaitCallbackLeavesTheQueue)
         EXPECT_EQ(row.openFirst, gui.IsOpen());
         EXPECT_EQ(objects, SimBench::OpenObjectCount()) << "a VISA session was left open";
 
-        held.Release();
-        asking.join();
-        EXPECT_EQ("+1.5", workerAnswer);
+        EXPECT_EQ("+1.5", question.Finish());
         // A regression hands the meter to the wait that is gone, and the probe
         // waits for it until the scanner ends (which gives its wait up).
         auto scanner = std::make_unique<VisaScpi>();
@@ -410,20 +436,14 @@ TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
     MeterSession holder;
     MeterSession gui;
     MeterSession second;
-    for (MeterSession* session : {&holder, &gui, &second}) {
-        session->OpenOnMeter();
-        ASSERT_TRUE(session->IsOpen());
-    }
-    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
-    ASSERT_TRUE(held.Installed());
-    std::thread asking([&] { holder.Query("READ?"); });
-    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
-    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+    ASSERT_TRUE(OpenOnMeter({&holder, &gui, &second}));
+    QuestionInFlight question(holder);
+    ASSERT_TRUE(question.Held());
 
     std::mutex applicationLock;
     std::string secondAnswer;
     std::thread secondWorker;
-    TestSupport::JoinGuard joinSecond(secondWorker, [&] { held.Release(); });
+    TestSupport::JoinGuard joinSecond(secondWorker, [&] { question.Release(); });
     bool secondQueued = false;
     bool gotTheLock = false;
     bool done = false;
@@ -436,7 +456,7 @@ TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
             secondAnswer = second.Query("CURR?");
         });
         secondQueued = TestSupport::WaitUntil([&] { return holder.Waits().queued == 2; });
-        held.Release();
+        question.Release();
         // A regression keeps the meter for this thread and the worker waits
         // for it with the lock held: the bound ends the test's wait.
         gotTheLock = TestSupport::WaitUntil([&] { return applicationLock.try_lock(); });
@@ -447,7 +467,7 @@ TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
     const std::string guiAnswer = gui.Query("VOLT?");
     gui.IoWaitEvent.Disconnect();
     secondWorker.join();
-    asking.join();
+    EXPECT_EQ("+1.5", question.Finish());
 
     EXPECT_TRUE(secondQueued) << "the second worker did not queue behind the GUI thread";
     EXPECT_TRUE(gotTheLock) << "the worker waited for the GUI thread busy in its wait callback";
@@ -466,21 +486,15 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
     MeterSession worker;
     MeterSession gui;
-    for (MeterSession* session : {&worker, &gui}) {
-        session->OpenOnMeter();
-        ASSERT_TRUE(session->IsOpen());
-    }
-    Visa::HeldLine held(kMeter, "READ?", Answer::Text("+1.5"));
-    ASSERT_TRUE(held.Installed());
-    std::thread asking([&] { worker.Query("READ?"); });
-    TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
-    ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
+    ASSERT_TRUE(OpenOnMeter({&worker, &gui}));
+    QuestionInFlight question(worker);
+    ASSERT_TRUE(question.Held());
 
     // Nobody answers "MEAS?": stretched, a read of its answer would wait a
     // minute per millisecond. The watchdog ends such a read.
     SimBench::SetTimeScale(60.0);
     TestSupport::Watchdog watchdog([&] {
-        held.Release();
+        question.Release();
         gui.AbandonRead();
     });
     int waits = 0;
@@ -490,9 +504,8 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     });
     abandoning.Attach(gui.IoWaitEvent);
     gui.Write("MEAS?");
-    EXPECT_EQ(1u, held.Holding()) << "the write waited for the worker's question";
-    held.Release();
-    asking.join();
+    EXPECT_EQ(1u, question.Holding()) << "the write waited for the worker's question";
+    EXPECT_EQ("+1.5", question.Finish());
     EXPECT_EQ("", gui.Read());
     watchdog.Done();
     gui.IoWaitEvent.Disconnect();
