@@ -46,6 +46,9 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string kMeter = "GPIB0::22::INSTR";
+// The meter, identified, with two quick answers besides.
+const char* const kMeterBench = R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {
+    "identity": "ACME,M22,SN22,1.0", "commands": {"VOLT?": "+2.5", "CURR?": "+0.5"}}}]})";
 const char* const kScanExpression = "(GPIB)?*INSTR";
 
 // A session on the meter, as a driver's.
@@ -120,7 +123,7 @@ protected:
 // ends on the GUI thread while the question is still in flight.
 TEST_F(InstrumentWait, EndingAScannerGivesUpItsProbesWaitForAnotherSessionsQuestion)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    Bench(kMeterBench);
     MeterSession worker;
     ASSERT_TRUE(OpenOnMeter({&worker}));
     QuestionInFlight question(worker);
@@ -149,7 +152,7 @@ TEST_F(InstrumentWait, EndingAScannerGivesUpItsProbesWaitForAnotherSessionsQuest
 // call: a regression fails after the bound instead of deadlocking.
 TEST_F(InstrumentWait, EndingAScannerFromTheWaitCallbackOfAReadOnItsInstrumentReturns)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    Bench(kMeterBench);
     MeterSession reader;
     reader.SetTimeout(1000000); // 1 s at the test's time scale
     ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Text("late").Delayed(100000)));
@@ -312,9 +315,7 @@ struct WaitedTooLong {};
 // the nested call takes the meter first, then the outer one.
 TEST_F(InstrumentWait, AGuiThreadCallNestedInAnotherSessionsWaitGetsTheInstrumentBeforeIt)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "VOLT?", Answer::Text("+2.5")));
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "CURR?", Answer::Text("+0.5")));
+    Bench(kMeterBench);
     MeterSession worker;
     MeterSession outer;
     MeterSession nested;
@@ -388,7 +389,7 @@ TEST_F(InstrumentWait, AnExceptionOutOfTheWaitCallbackLeavesTheQueue)
         SimBench::Reset();
         SimBench::SetTimeScale(0.001);
         VisaScpi::ClearCache();
-        Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+        Bench(kMeterBench);
         MeterSession worker;
         MeterSession gui;
         ASSERT_TRUE(OpenOnMeter({&worker}));
@@ -430,9 +431,7 @@ TEST_F(InstrumentWait, AnExceptionOutOfTheWaitCallbackLeavesTheQueue)
 // and the GUI thread's query follows.
 TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "VOLT?", Answer::Text("+2.5")));
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "CURR?", Answer::Text("+0.5")));
+    Bench(kMeterBench);
     MeterSession holder;
     MeterSession gui;
     MeterSession second;
@@ -483,7 +482,7 @@ TEST_F(InstrumentWait, AWaiterInsideItsWaitCallbackHoldsUpNoOtherWaiter)
 // is written and answered as usual.
 TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGivenUp)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"identity": "ACME,M22,SN22,1.0"}}]})");
+    Bench(kMeterBench);
     MeterSession worker;
     MeterSession gui;
     ASSERT_TRUE(OpenOnMeter({&worker, &gui}));
