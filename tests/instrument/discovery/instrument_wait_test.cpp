@@ -49,6 +49,9 @@ const std::string kMeter = "GPIB0::22::INSTR";
 // The meter, identified, with two quick answers besides.
 const char* const kMeterBench = R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {
     "identity": "ACME,M22,SN22,1.0", "commands": {"VOLT?": "+2.5", "CURR?": "+0.5"}}}]})";
+// The meter answering neither identity question (each times out), but "READ?".
+const char* const kNamelessMeterBench =
+    R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {"commands": {"READ?": "+1.5"}}}]})";
 const char* const kScanExpression = "(GPIB)?*INSTR";
 
 // A session on the meter, as a driver's.
@@ -213,8 +216,7 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLive)
         SimBench::Reset();
         SimBench::SetTimeScale(0.001);
         VisaScpi::ClearCache();
-        Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {}}]})");
-        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "READ?", Answer::Text("+1.5")));
+        Bench(kNamelessMeterBench);
         Visa::HeldLine held(kMeter, "*IDN?");
         ASSERT_TRUE(held.Installed());
         MeterSession driver;
@@ -275,8 +277,7 @@ TEST_F(InstrumentWait, AGuiThreadCallWaitingForAProbesQuestionStaysLive)
 // order they came, so the query comes before the probe's next question.
 TEST_F(InstrumentWait, ACallWaitingForAProbesQuestionComesBeforeItsNext)
 {
-    Bench(R"({"resources": [{"descriptor": "GPIB0::22::INSTR", "instrument": {}}]})");
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "READ?", Answer::Text("+1.5")));
+    Bench(kNamelessMeterBench);
     Visa::HeldLine held(kMeter, "*IDN?");
     ASSERT_TRUE(held.Installed());
     MeterSession driver;
