@@ -28,10 +28,12 @@ const ReadInProgress* FindRead(const ScpiBase* connection, Accept accept)
     return it != readsInProgress.rend() ? &*it : nullptr;
 }
 
-// The last answer this thread read, by connection serial: whole or not.
+// The last answer this thread read, by connection serial: whole or not, and
+// when not, whether not a byte of it came.
 struct LastAnswer {
     std::uint64_t connection = 0;
     bool whole = false;
+    bool silent = false;
 };
 thread_local LastAnswer lastAnswer;
 
@@ -187,7 +189,7 @@ std::string ScpiBase::LastCommand() const
 
 std::string ScpiBase::Read(bool raw)
 {
-    lastAnswer = {serial_, false};
+    lastAnswer = {serial_, false, false};
     if (Refused())
         return std::string();
     // Held for the read, so that it never runs beside another thread's read
@@ -201,7 +203,8 @@ std::string ScpiBase::Read(bool raw)
         answer = ReadRaw();
     }
     // After the read: a callback it made may have read another connection.
-    lastAnswer = {serial_, LastReadWhole()};
+    const bool whole = LastReadWhole();
+    lastAnswer = {serial_, whole, !whole && answer.empty() && !LastReadAbandoned()};
     if (raw)
         return answer; // moved, not copied: binary answers run to megabytes
     return Trim(answer);
@@ -212,13 +215,18 @@ bool ScpiBase::LastAnswerWhole() const
     return lastAnswer.connection == serial_ && lastAnswer.whole;
 }
 
+bool ScpiBase::LastAnswerSilent() const
+{
+    return lastAnswer.connection == serial_ && lastAnswer.silent;
+}
+
 std::string ScpiBase::Query(const std::string& command, bool raw)
 {
     if (Refused())
         return std::string();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
-        lastAnswer = {serial_, false};
+        lastAnswer = {serial_, false, false};
         return std::string();
     }
     Write(command);
@@ -231,7 +239,7 @@ std::string ScpiBase::Ask(const std::string& command)
         return std::string();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
-        lastAnswer = {serial_, false};
+        lastAnswer = {serial_, false, false};
         return std::string();
     }
     Write(command);
@@ -314,7 +322,7 @@ void ScpiBase::AfterWrite() {}
 std::string ScpiBase::QueryValue(const std::string& command)
 {
     // A refused Query leaves this thread's record as it was.
-    lastAnswer = {serial_, false};
+    lastAnswer = {serial_, false, false};
     const std::string answer = Query(command);
     if (LastAnswerWhole())
         return answer;

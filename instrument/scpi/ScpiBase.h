@@ -148,6 +148,12 @@ public:
     // read asks this right after the read. Kept per thread: another thread's
     // read in between changes nothing.
     bool LastAnswerWhole() const override;
+    // Whether the calling thread's last answer from this connection was no
+    // answer at all: the read ended in a time-out or an error before a
+    // single byte came. Neither an answer cut short (bytes without their
+    // end), nor a call refused, given up or abandoned, nor a closed
+    // connection: those said something, or asked nothing.
+    bool LastAnswerSilent() const override;
     // Query for a value (a number, a state, a choice) that a getter parses:
     // the answer when whole, else an empty text, so that the getter gives
     // what it gives for no answer rather than the front of a cut one. A read
@@ -189,6 +195,9 @@ public:
     // Whether the last ReadRaw ended neither in a time-out nor in an error.
     // Asked by Read right after ReadRaw, with the instrument mutex held.
     virtual bool LastReadWhole() const = 0;
+    // Whether the last ReadRaw was ended on this side (its wait abandoned)
+    // rather than by the instrument or the library. Asked like LastReadWhole.
+    virtual bool LastReadAbandoned() const { return false; }
 
     // Non-virtual forms of IsRemote and Timeout.
     bool GetRemote() const { return remote_; }
@@ -215,6 +224,9 @@ protected:
     {
         mutex_.SetWaiting(std::move(stepForThread));
     }
+    // The instrument mutex as the transport needs it beyond locking: to
+    // close, and to keep the instrument for a read it abandoned.
+    SharedInstrumentMutex& SharedMutex() { return mutex_; }
     Trace& GetTrace() { return trace_; }
     // The source a derived class's queued events belong to (its handlers
     // are made with it), so that they keep their order with the connection's.

@@ -15,6 +15,8 @@ public:
     virtual std::string QueryValue(const std::string& command) = 0;
     // Whether the calling thread's last answer from this connection is whole.
     virtual bool LastAnswerWhole() const = 0;
+    // Whether it was no answer at all: a time-out or an error before any byte.
+    virtual bool LastAnswerSilent() const = 0;
     virtual void Write(const std::string& command) = 0;
 
 protected:

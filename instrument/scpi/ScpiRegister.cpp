@@ -16,7 +16,9 @@ std::uint32_t ScpiRegister::Read()
 bool ScpiRegister::ReadForUpdate(std::uint32_t& value)
 {
     value = Read();
-    return owner_->LastAnswerWhole();
+    // A register that said nothing is taken as 0, so that the bit is still
+    // set; the front of a cut answer is no value to write back.
+    return owner_->LastAnswerWhole() || owner_->LastAnswerSilent();
 }
 
 void ScpiRegister::Write(std::uint32_t value)

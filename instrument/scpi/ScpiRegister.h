@@ -1,7 +1,8 @@
 // An instrument enable register that can be queried and set ("*SRE",
 // "*ESE", "STAT:OPER:ENABle", ...). It is an IBitManipulator, so setting one
-// bit costs one query and one write; a query without a whole answer leaves
-// the write out.
+// bit costs one query and one write. A register that says nothing (its read
+// ends before a byte came) is set on 0; an answer cut short, or a query
+// refused or given up, leaves the write out.
 #pragma once
 
 #include "instrument/registers/BitManipulator.h"
@@ -30,8 +31,9 @@ public:
     const std::string& Command() const { return command_; }
 
 protected:
-    // A bit operation writes back only what it read whole: the front of a
-    // cut answer ("3" of "32") would clear the bits that did not arrive.
+    // A bit operation writes back only what it read whole, or 0 for a
+    // register that said nothing: the front of a cut answer ("3" of "32")
+    // would clear the bits that did not arrive.
     bool ReadForUpdate(std::uint32_t& value) override;
 
 private:

@@ -22,23 +22,29 @@ namespace Tolvex {
 // that waits again from inside its own step (a call nested in the GUI
 // thread's processing) is served before its outer wait, and nobody waits for
 // the code a step runs.
+//
+// An abandoned read keeps the lock (Keep) while nobody holds it: a release
+// then reserves it only for a waiter that passes such keeps, and the last
+// keep's end hands it over.
 class SharedInstrumentMutex::Lockable {
 public:
     // Takes the lock for the calling thread. A wait that has to wait asks
-    // for its thread's step; false when the step answered false and giving
-    // up was allowed. An exception out of the step leaves the wait and
-    // passes on.
-    bool Acquire(const StepForThread& stepForThread, bool mayGiveUp)
+    // for its thread's step; false when the wait was given up (its step
+    // answered false, or it was no longer wanted once the lock came) and
+    // giving up was allowed. An exception out of the step leaves the wait
+    // and passes on. With passKept, what abandoned reads keep is no wait.
+    bool Acquire(const StepForThread& stepForThread, bool mayGiveUp, bool passKept)
     {
         const std::thread::id me = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard(lock_);
-        if (owner_ == me || IsFree()) {
+        if (owner_ == me || IsFreeFor(passKept)) {
             Take(me);
             return true;
         }
         Waiter waiter;
+        waiter.passesKept = passKept;
         waiting_.push_back(&waiter);
-        const auto mine = [&] { return reserved_ == &waiter || IsFree(); };
+        const auto mine = [&] { return reserved_ == &waiter || IsFreeFor(passKept); };
         try {
             const WaitStep step = stepForThread ? stepForThread() : WaitStep();
             waiter.withStep = static_cast<bool>(step);
@@ -47,26 +53,35 @@ public:
                     handedOver_.wait(guard, mine);
                     break;
                 }
-                if (handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine))
-                    break;
-                waiter.inStep = true;
-                guard.unlock();
-                bool goOn = true;
-                try {
-                    goOn = step();
-                } catch (...) {
+                if (!handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine)) {
+                    waiter.inStep = true;
+                    guard.unlock();
+                    bool goOn = true;
+                    try {
+                        goOn = step.run();
+                    } catch (...) {
+                        guard.lock();
+                        waiter.inStep = false;
+                        throw;
+                    }
                     guard.lock();
                     waiter.inStep = false;
-                    throw;
+                    // Given up inside the step: that holds even when the
+                    // lock came free meanwhile.
+                    if (!goOn && mayGiveUp) {
+                        Leave(waiter);
+                        return false;
+                    }
+                    if (!mine())
+                        continue;
                 }
-                guard.lock();
-                waiter.inStep = false;
-                if (mine())
-                    break;
-                if (!goOn && mayGiveUp) {
+                // The lock is there; a wait given up since the last step
+                // leaves it to the next waiter.
+                if (mayGiveUp && step.wanted && !step.wanted()) {
                     Leave(waiter);
                     return false;
                 }
+                break;
             }
         } catch (...) {
             Leave(waiter);
@@ -108,7 +123,23 @@ public:
     {
         const std::thread::id me = std::this_thread::get_id();
         std::lock_guard<std::mutex> guard(lock_);
-        return (owner_ != std::thread::id() && owner_ != me) || reserved_ != nullptr;
+        return (owner_ != std::thread::id() && owner_ != me) || reserved_ != nullptr || kept_ > 0;
+    }
+
+    // An abandoned read keeps the lock from now on, beside its holder.
+    void Keep()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++kept_;
+    }
+
+    // That read has ended: with nobody holding the lock, it goes on.
+    void EndKeep()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        --kept_;
+        if (owner_ == std::thread::id() && reserved_ == nullptr)
+            HandOver();
     }
 
     WaitsForTest Waiting()
@@ -118,18 +149,23 @@ public:
         waits.queued = waiting_.size();
         waits.withStep = static_cast<std::size_t>(
             std::count_if(waiting_.begin(), waiting_.end(), [](const Waiter* w) { return w->withStep; }));
+        waits.keptForAbandonedReads = static_cast<std::size_t>(kept_);
         return waits;
     }
 
 private:
     // One wait, on the waiting thread's stack while it is queued.
     struct Waiter {
-        bool withStep = false; // runs a step while it waits
-        bool inStep = false;   // running it now, without the lock
+        bool withStep = false;   // runs a step while it waits
+        bool inStep = false;     // running it now, without the lock
+        bool passesKept = false; // takes the lock while abandoned reads keep it
     };
 
-    // Neither held nor reserved.
-    bool IsFree() const { return owner_ == std::thread::id() && reserved_ == nullptr; }
+    // Neither held nor reserved, and not kept unless keeps are passed.
+    bool IsFreeFor(bool passKept) const
+    {
+        return owner_ == std::thread::id() && reserved_ == nullptr && (kept_ == 0 || passKept);
+    }
 
     void Take(std::thread::id me)
     {
@@ -137,11 +173,14 @@ private:
         ++depth_;
     }
 
-    // Reserves the released lock for the first waiter not inside its step;
-    // with none, the lock stays free for whoever comes first.
+    // Reserves the released lock for the first waiter not inside its step
+    // (while abandoned reads keep it, the first that passes keeps); with
+    // none, the lock stays free for whoever comes first.
     void HandOver()
     {
-        const auto next = std::find_if(waiting_.begin(), waiting_.end(), [](const Waiter* w) { return !w->inStep; });
+        const auto next = std::find_if(waiting_.begin(), waiting_.end(), [this](const Waiter* w) {
+            return !w->inStep && (kept_ == 0 || w->passesKept);
+        });
         reserved_ = next != waiting_.end() ? *next : nullptr;
         if (reserved_ != nullptr)
             handedOver_.notify_all();
@@ -165,6 +204,7 @@ private:
     std::condition_variable handedOver_;
     std::thread::id owner_;         // none while free or reserved
     int depth_ = 0;
+    int kept_ = 0;                  // abandoned reads that still run
     Waiter* reserved_ = nullptr;    // the waiter a release chose, until it takes the lock
     std::deque<Waiter*> waiting_;   // one entry per wait, in arrival order
 };
@@ -207,12 +247,13 @@ std::shared_ptr<SharedInstrumentMutex::Lockable> SharedInstrumentMutex::Current(
     return current_;
 }
 
-bool SharedInstrumentMutex::LockCurrent(bool mayGiveUp)
+bool SharedInstrumentMutex::LockCurrent(bool mayGiveUp, bool passKept)
 {
+    passKept = passKept || passKept_;
     for (;;) {
         // The copy keeps the lock alive while this thread waits for it.
         const std::shared_ptr<Lockable> target = Current();
-        if (!target->Acquire(stepForThread_, mayGiveUp))
+        if (!target->Acquire(stepForThread_, mayGiveUp, passKept))
             return false;
         {
             Poco::FastMutex::ScopedLock guard(binding_);
@@ -228,12 +269,17 @@ bool SharedInstrumentMutex::LockCurrent(bool mayGiveUp)
 
 bool SharedInstrumentMutex::Lock()
 {
-    return LockCurrent(false);
+    return LockCurrent(false, false);
 }
 
 bool SharedInstrumentMutex::LockOrGiveUp()
 {
-    return LockCurrent(true);
+    return LockCurrent(true, false);
+}
+
+bool SharedInstrumentMutex::LockToClose()
+{
+    return LockCurrent(false, true);
 }
 
 bool SharedInstrumentMutex::Unlock()
@@ -290,7 +336,7 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
         try {
             for (; taken < depth; ++taken) {
                 if (next != own_)
-                    next->Acquire(stepForThread_, false);
+                    next->Acquire(stepForThread_, false, passKept_);
                 else
                     while (!next->TryAcquire())
                         std::this_thread::yield();
@@ -310,6 +356,30 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
             previous->Release();
     }
     Unlock();
+}
+
+void SharedInstrumentMutex::KeepForAbandonedRead()
+{
+    // Under the binding, so that an end that comes at once finds the keep.
+    Poco::FastMutex::ScopedLock guard(binding_);
+    if (kept_)
+        return;
+    kept_ = current_;
+    kept_->Keep();
+}
+
+void SharedInstrumentMutex::EndAbandonedRead()
+{
+    Poco::FastMutex::ScopedLock guard(binding_);
+    if (!kept_)
+        return;
+    kept_->EndKeep();
+    kept_.reset();
+}
+
+void SharedInstrumentMutex::PassAbandonedReads()
+{
+    passKept_ = true;
 }
 
 } // namespace Tolvex

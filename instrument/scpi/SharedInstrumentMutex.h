@@ -30,12 +30,25 @@
 // keeps its place: the code a step runs may need what a later waiter holds,
 // so nobody waits for it. An exception out of a step leaves the wait (the
 // lock goes on to the next waiter) and reaches the caller without the lock.
+// A wait that may give up looks once more, when the lock has come to it,
+// whether it was given up meanwhile (WaitStep::wanted): then it leaves the
+// lock to the next waiter rather than take it.
+//
+// Abandoned reads: a read whose caller stopped waiting for it (the caller
+// returns, the connection lets the instrument go) may still run in the VISA
+// library, and would take the answer to whatever is asked next.
+// KeepForAbandonedRead keeps the instrument for it until EndAbandonedRead,
+// against every connection, its own included; only a close (LockToClose,
+// which sends nothing to the instrument and ends a read of its own
+// connection) and the waits of a connection being destroyed
+// (PassAbandonedReads) take the instrument meanwhile.
 #pragma once
 
 #include "foundation/threads/Mutex.h"
 
 #include <Poco/Mutex.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -45,9 +58,18 @@ namespace Tolvex {
 
 class SharedInstrumentMutex final : public Mutex {
 public:
-    // Runs on the waiting thread, with no lock of this mutex held; false
-    // when the wait should end without the lock.
-    using WaitStep = std::function<bool()>;
+    // What a waiting thread does; both run on it.
+    struct WaitStep {
+        // After each bound without the lock, with no lock of this mutex
+        // held; false when the wait should end without the lock.
+        std::function<bool()> run;
+        // When the lock has come to the wait, under the mutex's own lock,
+        // so it calls nothing out; false when the wait was given up
+        // meanwhile. None: always wanted.
+        std::function<bool()> wanted;
+
+        explicit operator bool() const { return static_cast<bool>(run); }
+    };
     // Asked once per wait, on the waiting thread: its step, or an empty one
     // for a plain wait.
     using StepForThread = std::function<WaitStep()>;
@@ -62,15 +84,19 @@ public:
     bool Lock() override;
     // The same, but false (and not held) once the step answered false.
     bool LockOrGiveUp();
+    // Lock for a close: it does not wait for abandoned reads.
+    bool LockToClose();
     bool Unlock() override;
     // True when another thread holds the lock this mutex stands for now,
     // through any connection.
     bool IsLocked() override;
     // Test hook: the waits queued now for the lock this mutex stands for,
-    // through any connection, and how many of them run a step.
+    // through any connection, how many of them run a step, and how many
+    // abandoned reads keep it.
     struct WaitsForTest {
         std::size_t queued = 0;
         std::size_t withStep = 0;
+        std::size_t keptForAbandonedReads = 0;
     };
     WaitsForTest WaitingForTest() const;
 
@@ -78,6 +104,18 @@ public:
     // name, or for a lock of its own when the name is empty. May be called
     // with or without the mutex held.
     void Share(const std::string& instrumentName);
+
+    // By the thread that holds the mutex, when its read was abandoned while
+    // the VISA read still runs: the lock it holds stays kept for that read
+    // until EndAbandonedRead. Once per read; a second call while kept does
+    // nothing.
+    void KeepForAbandonedRead();
+    // The abandoned read has ended. Any thread; nothing when none is kept.
+    void EndAbandonedRead();
+    // From now on this connection's waits do not wait for abandoned reads:
+    // it is being destroyed, and the program's end must not wait out their
+    // time-outs. What it still sends are commands, which no read answers.
+    void PassAbandonedReads();
 
     // Holds the mutex for a scope unless LockOrGiveUp gave up.
     class Hold {
@@ -97,6 +135,18 @@ public:
         const bool held_;
     };
 
+    // Holds the mutex for a close's scope (LockToClose).
+    class CloseHold {
+    public:
+        explicit CloseHold(SharedInstrumentMutex& mutex) : mutex_(mutex) { mutex_.LockToClose(); }
+        ~CloseHold() { mutex_.Unlock(); }
+        CloseHold(const CloseHold&) = delete;
+        CloseHold& operator=(const CloseHold&) = delete;
+
+    private:
+        SharedInstrumentMutex& mutex_;
+    };
+
 private:
     class Lockable;
 
@@ -104,14 +154,20 @@ private:
     // holds it; made at the first.
     static std::shared_ptr<Lockable> LockOf(const std::string& instrumentName);
     std::shared_ptr<Lockable> Current() const;
-    bool LockCurrent(bool mayGiveUp);
+    bool LockCurrent(bool mayGiveUp, bool passKept);
 
     const std::shared_ptr<Lockable> own_;
     StepForThread stepForThread_;
-    mutable Poco::FastMutex binding_; // guards current_ and depth_, held only briefly
+    // Guards current_, depth_ and kept_, held only briefly; taken before a
+    // lock's own (keeping it and its end are one step).
+    mutable Poco::FastMutex binding_;
     std::shared_ptr<Lockable> current_;
     // How often the holding thread holds current_ through this mutex.
     int depth_ = 0;
+    // The lock this connection's abandoned read keeps; none while no
+    // abandoned read runs.
+    std::shared_ptr<Lockable> kept_;
+    std::atomic<bool> passKept_{false};
 };
 
 } // namespace Tolvex

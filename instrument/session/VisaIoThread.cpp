@@ -65,8 +65,10 @@ void VisaIoThread::WatchTime::Observe(Clock::duration took)
     average_ += (counted - average_) / 8;
 }
 
-VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear)
-    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear)
+VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear,
+                           AbandonedReadEnded abandonedReadEnded)
+    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear),
+      abandonedReadEnded_(std::move(abandonedReadEnded))
 {
     Start();
     Resume();
@@ -155,6 +157,15 @@ void VisaIoThread::Abandon()
     done_.notify_all();
 }
 
+bool VisaIoThread::WatchAbandonedRead()
+{
+    std::lock_guard<std::mutex> lock(doneLock_);
+    if (!busy_.load(std::memory_order_acquire))
+        return false;
+    watched_ = true;
+    return true;
+}
+
 void VisaIoThread::AwaitIdle()
 {
     std::unique_lock<std::mutex> lock(doneLock_);
@@ -200,14 +211,19 @@ bool VisaIoThread::AwaitDirectRequest()
 
 void VisaIoThread::Finish()
 {
+    bool watched = false;
     {
         // Under the lock, so that a caller between its test and its sleep
         // does not miss the notification.
         std::lock_guard<std::mutex> lock(doneLock_);
         busy_.store(false, std::memory_order_release);
+        watched = std::exchange(watched_, false);
     }
     // The caller of Read, or one that awaits an abandoned read.
     done_.notify_all();
+    // Idle first: whoever the end lets in finds the worker free for a read.
+    if (watched && abandonedReadEnded_)
+        abandonedReadEnded_();
 }
 
 } // namespace Tolvex

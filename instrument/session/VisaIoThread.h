@@ -24,7 +24,10 @@
 // can't be called back: it runs on until the VISA library ends it, closing
 // its session does, into the buffer it was given, which must outlive it. The
 // worker keeps the count it returns to itself, so nothing of the caller's
-// stack is written after Read returned.
+// stack is written after Read returned. A caller that must know when such a
+// read ends (it keeps the instrument until then) says so with
+// WatchAbandonedRead; the worker then runs the abandoned-read callback when
+// the read has ended.
 #pragma once
 
 #include "foundation/threads/BasicSSThread.h"
@@ -48,10 +51,14 @@ public:
     // Runs on the thread that called Read, once per 1 ms bound that passed
     // without the read completing; no lock of the thread is held.
     using WaitingCallback = std::function<void()>;
+    // Runs on the worker when a read that WatchAbandonedRead marked has
+    // ended, after the worker is idle again.
+    using AbandonedReadEnded = std::function<void()>;
 
-    // The thread starts waiting at once. Whatever the callback uses must
+    // The thread starts waiting at once. Whatever the callbacks use must
     // outlive the thread.
-    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear);
+    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear,
+                          AbandonedReadEnded abandonedReadEnded = nullptr);
     // Stops and joins the thread; no read may be waited for. A read that was
     // abandoned is waited for: close its session first.
     ~VisaIoThread() override;
@@ -67,6 +74,12 @@ public:
     // at once (from the waiting callback: when the callback returns). Any
     // thread.
     void Abandon();
+    // After Read answered VI_ERROR_ABORT: true when a read still runs, which
+    // is then marked for the abandoned-read callback; false when none runs
+    // any more (the callback does not come). Any thread.
+    bool WatchAbandonedRead();
+    // A read runs on the worker: one that is waited for, or one abandoned.
+    bool Busy() const { return busy_.load(std::memory_order_acquire); }
     // Waits until no read runs on the worker; an abandoned one ends when
     // the VISA library ends it. Not while a read is waited for.
     void AwaitIdle();
@@ -103,6 +116,7 @@ private:
 
     const WaitingCallback whileWaiting_;
     const std::chrono::milliseconds stayNear_;
+    const AbandonedReadEnded abandonedReadEnded_;
     Semaphore semaphore_{0, -1};
     // The request and its result. Written by the caller before the request
     // is handed on (semaphore or handOver_) and read by it after busy_ is
@@ -125,6 +139,7 @@ private:
     WatchTime workerWatch_; // the worker's alone
     std::mutex doneLock_;
     std::condition_variable done_;
+    bool watched_ = false; // under doneLock_: the running read's end is reported
     // Where a near worker sleeps; stopping_ sends it back to its wait set.
     std::mutex nearLock_;
     std::condition_variable near_;

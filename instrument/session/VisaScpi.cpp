@@ -77,10 +77,12 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>([this] {
-        if (!destroying_)
-            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
-    });
+    ioThread_ = std::make_unique<VisaIoThread>(
+        [this] {
+            if (!destroying_)
+                IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+        },
+        VisaIoThread::kStayNear, [this] { SharedMutex().EndAbandonedRead(); });
     scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     SetInstrumentWaiting([this] { return InstrumentWaitStep(); });
     ViSession manager = VI_NULL;
@@ -106,41 +108,50 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
 {
     // The owner of a scan ends its waits by stopping it: the probe gives that
     // instrument up.
-    if (VisaScanThread::ServingHere())
-        return [this] {
+    if (VisaScanThread::ServingHere()) {
+        const auto goOn = [this] {
             if (!VisaScanThread::StopRequestedHere())
                 return true;
             probeGaveUp_ = true;
             return false;
         };
+        return {goOn, goOn};
+    }
     // The GUI thread stays live as during a pending read: the application
     // processes its events, and calls nested in them on this session are
-    // refused. An abandon meanwhile ends the wait; so does one that ended an
-    // earlier wait for the command these calls go on with. Inside a
-    // destructor nothing is called out: the wait is a plain one.
+    // refused. An abandon meanwhile ends the wait, also one that comes as
+    // the instrument comes free; so does one that ended an earlier wait (or
+    // read) for the command these calls go on with. The call given up reads
+    // as an aborted read. Inside a destructor nothing is called out: the
+    // wait is a plain one.
     if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
         const std::uint64_t abandonsBefore = abandons_;
-        return [this, abandonsBefore] {
-            const auto abandoned = [&] {
-                if (abandons_ != abandonsBefore)
-                    waitAbandoned_ = true;
-                return waitAbandoned_.load();
-            };
-            if (abandoned())
+        const auto wanted = [this, abandonsBefore] {
+            if (abandons_ != abandonsBefore)
+                waitAbandoned_ = true;
+            if (!waitAbandoned_)
+                return true;
+            lastReadStatus_ = VI_ERROR_ABORT;
+            return false;
+        };
+        const auto run = [this, wanted] {
+            if (!wanted())
                 return false;
             {
                 ReadScope waiting(this, ReadKind::Transport);
                 IoWaitEvent.Raise(Sylvarn::NotifyEvent());
             }
-            return !abandoned();
+            return wanted();
         };
+        return {run, wanted};
     }
-    return nullptr;
+    return {};
 }
 
 void VisaScpi::BeginDestruction()
 {
     destroying_ = true;
+    SharedMutex().PassAbandonedReads();
 }
 
 // ---- Transport -------------------------------------------------------------
@@ -201,8 +212,9 @@ void VisaScpi::Close()
     // receiver run directly on the library's thread).
     DisableEvents();
     // A request of another thread in flight ends first; one that waits for
-    // the mutex finds the session closed.
-    MutexLock lock(InstrumentMutex());
+    // the mutex finds the session closed. An abandoned read is not waited
+    // for: closing sends nothing to the instrument, and ends this session's.
+    SharedInstrumentMutex::CloseHold lock(SharedMutex());
     if (!IsOpen())
         return;
     SetOpenFlag(false);
@@ -223,6 +235,12 @@ void VisaScpi::Close()
 void VisaScpi::WriteRaw(const std::string& bytes)
 {
     if (IsInsideOwnRead())
+        return;
+    // The session's abandoned read still runs (a caller that held the
+    // instrument across it goes on): it would take this command's answer,
+    // or leave it for the next session's read. Nothing is written, and the
+    // read after it ends at once.
+    if (ioThread_->Busy())
         return;
     const ViSession session = session_;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
@@ -284,6 +302,16 @@ std::string VisaScpi::ReadRaw()
         }
     }
     GiveBackUnusedRoom(result);
+    if (status == VI_ERROR_ABORT) {
+        // Abandoned: the VISA read may run on and take the answer. Until it
+        // ends, the instrument stays kept for it (no other session's
+        // command goes to it), and this session's calls give up at once as
+        // after an abandoned wait.
+        SharedMutex().KeepForAbandonedRead();
+        if (!ioThread_->WatchAbandonedRead())
+            SharedMutex().EndAbandonedRead();
+        waitAbandoned_ = true;
+    }
     lastReadStatus_ = status;
     if (status == VI_ERROR_TMO)
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
@@ -306,6 +334,11 @@ ViStatus VisaScpi::LastReadStatus() const
 bool VisaScpi::LastReadWhole() const
 {
     return lastReadStatus_ >= VI_SUCCESS;
+}
+
+bool VisaScpi::LastReadAbandoned() const
+{
+    return lastReadStatus_ == VI_ERROR_ABORT;
 }
 
 // ---- Overrides of the common operations ------------------------------------

@@ -39,17 +39,18 @@
 // session refused the same way. While the GUI thread is inside that
 // callback, another waiter may take the instrument first (the callback may
 // need what that waiter holds); the GUI thread keeps its place. An
-// AbandonRead during such a wait ends it: the call gives up (a Write writes
-// nothing, a Read or Query reads nothing: the closed-session result, and
-// LastAnswerWhole is false), and until the next write, Open or Close every
-// read of the session and every GUI-thread wait for its instrument ends the
-// same way at once, so that the read that follows a command given up does
-// not wait for its answer. Inside a destructor (BeginDestruction) no wait
-// calls anything out: the session waits plainly, without IoWaitEvent. On a
-// scan thread the wait ends when the thread's owner stops it (the session is
-// destroyed): the probe gives the instrument up, the pass lists it not and
-// leaves the cache as it was, and the destructor does not wait for the other
-// session's work.
+// AbandonRead during such a wait ends it, also one that comes as the
+// instrument comes free: the call gives up (a Write writes nothing, a Read
+// or Query reads nothing: the closed-session result, LastAnswerWhole is
+// false and LastReadStatus VI_ERROR_ABORT), and until the next write, Open
+// or Close every read of the session and every GUI-thread wait for its
+// instrument ends the same way at once, so that the read that follows a
+// command given up does not wait for its answer. Inside a destructor
+// (BeginDestruction) no wait calls anything out: the session waits plainly,
+// without IoWaitEvent. On a scan thread the wait ends when the thread's
+// owner stops it (the session is destroyed): the probe gives the instrument
+// up, the pass lists it not and leaves the cache as it was, and the
+// destructor does not wait for the other session's work.
 //
 // Re-entrancy: IoWaitEvent's callback runs on the reading thread in the
 // middle of ReadRaw, or on the GUI thread while it waits for the
@@ -77,9 +78,17 @@
 // Abandoning a read: an owner that goes away during a read (a window closed
 // from inside the read's wait) ends it with AbandonRead instead of waiting
 // the time-out out. The VISA read goes on on the I/O thread until the
-// library ends it; Close, and so the destructor, end it by closing the
-// session, and wait for it to end (a library that lets a read run on
-// after its session closed makes them wait its time-out out).
+// library ends it (its answer came and is dropped, its time-out passed);
+// Close, and so the destructor, end it by closing the session, and wait for
+// it to end (a library that lets a read run on after its session closed
+// makes them wait its time-out out). Until it has ended the read keeps the
+// instrument: no session's command reaches it, so that the answer the read
+// takes is no other's. Other sessions wait for it as for a question in
+// flight; this session's calls give up at once (as after an abandoned wait,
+// and a write made inside a hold taken before the abandon writes nothing).
+// Only Close, which sends nothing to the instrument, and the calls of a
+// session being destroyed do not wait for it, so that the program's end
+// never waits out its time-out.
 //
 // Refused writes: when the VISA library reports that the instrument did not
 // take a command (no listeners, a time-out or an I/O error of the write),
@@ -166,8 +175,9 @@ public:
     // Ends the read in progress, from any thread (or from the read's own
     // I/O-wait callback): ReadRaw returns what it has as a read that failed
     // with VI_ERROR_ABORT, and raises neither event. Until the abandoned VISA
-    // read has ended, every read of the session ends that way at once. Ends
-    // a GUI-thread wait for the instrument as well (see above).
+    // read has ended it keeps the instrument, and every read of the session
+    // ends that way at once (see above). Ends a GUI-thread wait for the
+    // instrument as well.
     void AbandonRead();
     // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
     // for a read skipped after a refused write; VI_SUCCESS before the first).
@@ -175,6 +185,8 @@ public:
     ViStatus LastReadStatus() const;
     // LastReadStatus is a success status.
     bool LastReadWhole() const override;
+    // LastReadStatus is VI_ERROR_ABORT.
+    bool LastReadAbandoned() const override;
     // The session's interface is a serial port, which has no END indicator
     // (asked of VISA; false while closed).
     bool IsSerialSession();

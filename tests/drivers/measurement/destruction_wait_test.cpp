@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,8 @@ using Visa::SimBench;
 using Lines = std::vector<std::string>;
 
 const std::string kInstrument = "GPIB0::18::INSTR";
+// Fifty of the wait's 1 ms bounds: time for a wait that calls out to do so.
+constexpr std::chrono::milliseconds kStepWindow{50};
 
 class DestructionWait : public TestSupport::SimBenchFixture {};
 
@@ -57,7 +61,7 @@ TEST_F(DestructionWait, ADestructorWaitsForTheInstrumentWithoutCallingOut)
         TestSupport::OpenOn(*going, kInstrument, VI_INTF_GPIB);
         ASSERT_TRUE(holder.IsOpen());
         ASSERT_TRUE(going->IsOpen());
-        int callbacks = 0;
+        std::atomic<int> callbacks{0};
         TestSupport::NotifyCall counting([&] { ++callbacks; });
         counting.Attach(going->IoWaitEvent);
 
@@ -67,12 +71,16 @@ TEST_F(DestructionWait, ADestructorWaitsForTheInstrumentWithoutCallingOut)
         TestSupport::JoinGuard joinAsking(asking, [&] { held.Release(); });
         ASSERT_TRUE(held.WaitUntilHeld(1, kWaitBound));
 
-        // Lets the question go once the destructor waits for the instrument.
+        // Lets the question go once the destructor has waited for the
+        // instrument long enough that a wait calling out would have raised
+        // the callback (it does after each millisecond without the
+        // instrument), or as soon as it has.
         Tolvex::SharedInstrumentMutex::WaitsForTest seen;
         bool queued = false;
         std::thread releaser([&] {
             queued = TestSupport::WaitUntil([&] { return holder.Waits().queued == 1; });
             seen = holder.Waits();
+            TestSupport::WaitUntil([&] { return callbacks > 0; }, kStepWindow);
             held.Release();
         });
         TestSupport::JoinGuard joinReleaser(releaser, [&] { held.Release(); });
@@ -82,7 +90,7 @@ TEST_F(DestructionWait, ADestructorWaitsForTheInstrumentWithoutCallingOut)
 
         EXPECT_TRUE(queued) << "the destructor did not wait for the question";
         EXPECT_EQ(0u, seen.withStep) << "the destructor's wait runs the wait callback";
-        EXPECT_EQ(0, callbacks);
+        EXPECT_EQ(0, callbacks.load()) << "the destructor's wait raised the wait callback";
         const Lines received = SimBench::ReceivedLines(kInstrument);
         const auto question = std::find(received.begin(), received.end(), "READ?");
         ASSERT_NE(received.end(), question);

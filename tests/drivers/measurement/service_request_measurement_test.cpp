@@ -97,9 +97,26 @@ TYPED_TEST(ArmedMeasurement, ArmingEnablesTheRequestThenStartsAndAsksForCompleti
         {"bits already set are written again", start,
          {"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC"},
          {{"*ESE?", "1"}, {"*SRE?", "32"}}},
-        {"enable registers that do not answer are not written", start,
-         {"*ESR?", "*ESE?", "*SRE?", "*OPC?", "INIT", "*OPC"},
+        // A register that says nothing (not a byte before the time-out or the
+        // error) has no bits to lose: its bit is set as on 0.
+        {"enable registers that time out before a byte are set as on 0", start, kArming,
          {{"*ESE?", Visa::Answer::Silence()}, {"*SRE?", Visa::Answer::Silence()}}},
+        {"enable registers whose reads fail before a byte are set as on 0", start, kArming,
+         {{"*ESE?", Visa::Answer::IoError()}, {"*SRE?", Visa::Answer::IoError()}}},
+        {"enable registers whose answers never begin are set as on 0", start, kArming,
+         {{"*ESE?", Visa::Answer::Text("60").CutAfter(0)}, {"*SRE?", Visa::Answer::Text("128").CutAfter(0)}}},
+        // The front of a cut answer ("6" of "61") written back would clear
+        // the bits that did not arrive.
+        {"enable registers whose answers come cut are not written", start,
+         {"*ESR?", "*ESE?", "*SRE?", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Text("61").CutAfter(1)}, {"*SRE?", Visa::Answer::Text("160").CutAfter(1)}}},
+        // Each register goes by its own read.
+        {"a silent *ESE? is set, a cut *SRE? is not written", start,
+         {"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Silence()}, {"*SRE?", Visa::Answer::Text("160").CutAfter(1)}}},
+        {"a cut *ESE? is not written, a failed *SRE? is set", start,
+         {"*ESR?", "*ESE?", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Text("61").CutAfter(1)}, {"*SRE?", Visa::Answer::IoError()}}},
     });
     this->RunClosed({{"arming a closed session", start}});
 }
@@ -148,6 +165,42 @@ TYPED_TEST(ArmedMeasurement, EachServiceRequestFetchesAndRaisesOneMeasureEvent)
         else
             EXPECT_DOUBLE_EQ(row.value, this->receiver.values[0]);
         EXPECT_EQ(std::this_thread::get_id(), this->receiver.threads[0]);
+        this->ExpectNoUnscriptedQuery();
+    }
+}
+
+// Answering a request clears the summary bit so that the instrument does not
+// ask again for the same event: an enable register that says nothing is
+// cleared as on 0; the front of a cut answer is not written back, as it
+// would clear the bits that did not arrive. The request is answered in full
+// either way.
+TYPED_TEST(ArmedMeasurement, AnsweringARequestClearsASilentEnableRegisterAndLeavesACutOne)
+{
+    struct Row {
+        const char* name;
+        Visa::Answer enable; // to "*SRE?"
+        Lines sent;
+    };
+    const Lines cleared = this->Answered();
+    const Lines notWritten = {"*SRE?", "*ESR?", this->Fetch()};
+    const std::vector<Row> rows = {
+        {"a time-out before a byte", Visa::Answer::Silence(), cleared},
+        {"a read that fails before a byte", Visa::Answer::IoError(), cleared},
+        {"an answer that never begins", Visa::Answer::Text("160").CutAfter(0), cleared},
+        {"\"1\" of \"160\", then the time-out", Visa::Answer::Text("160").CutAfter(1), notWritten},
+        {"all of \"32\" but not its end", Visa::Answer::Text("32").CutAfter(2), notWritten},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        this->Start(this->instrument());
+        ASSERT_FALSE(this->HasFatalFailure());
+        this->Receive();
+        this->Script({Scripted("*SRE?", row.enable), Scripted(this->Fetch(), "+1.0E+00")});
+
+        this->RaiseServiceRequestHere();
+
+        EXPECT_EQ(row.sent, this->Sent());
+        EXPECT_EQ((std::vector<double>{1.0}), this->receiver.values);
         this->ExpectNoUnscriptedQuery();
     }
 }

@@ -491,11 +491,17 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     ASSERT_TRUE(question.Held());
 
     // Nobody answers "MEAS?": stretched, a read of its answer would wait a
-    // minute per millisecond. The watchdog ends such a read.
+    // minute per millisecond. The watchdog ends such a read: it abandons
+    // until the read has ended, as one abandon before the read began would
+    // be lost.
     SimBench::SetTimeScale(60.0);
+    std::atomic<bool> readEnded{false};
     TestSupport::Watchdog watchdog([&] {
         question.Release();
-        gui.AbandonRead();
+        TestSupport::WaitUntil([&] {
+            gui.AbandonRead();
+            return readEnded.load();
+        });
     });
     int waits = 0;
     TestSupport::NotifyCall abandoning([&] {
@@ -507,6 +513,7 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     EXPECT_EQ(1u, question.Holding()) << "the write waited for the worker's question";
     EXPECT_EQ("+1.5", question.Finish());
     EXPECT_EQ("", gui.Read());
+    readEnded = true;
     watchdog.Done();
     gui.IoWaitEvent.Disconnect();
 
@@ -518,4 +525,212 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     EXPECT_EQ("ACME,M22,SN22,1.0", gui.Query("*IDN?"));
     EXPECT_TRUE(gui.LastAnswerWhole());
     EXPECT_EQ(Lines({"READ?", "*IDN?"}), SimBench::ReceivedLines(kMeter));
+}
+
+// The GUI thread's call waits for a worker's question. In its wait callback
+// the window closes (an abandon) and the question ends, so the meter is free
+// when the callback returns: the call gives up all the same, writes nothing
+// and reads as an aborted read, whatever the last read before it.
+TEST_F(InstrumentWait, AnAbandonInTheWaitCallbackHoldsWhenTheInstrumentComesFreeMeanwhile)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string(MeterSession&)> call;
+    };
+    const std::vector<Row> rows = {
+        {"a query", [](MeterSession& s) { return s.Query("MEAS?"); }},
+        {"a write, then a read",
+         [](MeterSession& s) {
+             s.Write("MEAS?");
+             return s.Read();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Bench(kMeterBench);
+        MeterSession worker;
+        MeterSession gui;
+        ASSERT_TRUE(OpenOnMeter({&worker, &gui}));
+        // Nobody answers "MEAS?": a read of its answer would wait this
+        // minute out, unless the watchdog abandons it.
+        gui.SetTimeout(60000000);
+        ASSERT_EQ("+2.5", gui.Query("VOLT?"));
+        QuestionInFlight question(worker);
+        ASSERT_TRUE(question.Held());
+
+        std::atomic<bool> callEnded{false};
+        TestSupport::Watchdog watchdog([&] {
+            question.Release();
+            TestSupport::WaitUntil([&] {
+                gui.AbandonRead();
+                return callEnded.load();
+            });
+        });
+        bool freed = false;
+        TestSupport::NotifyCall closing([&] {
+            if (freed)
+                return;
+            freed = true;
+            gui.AbandonRead();
+            question.Finish();
+        });
+        closing.Attach(gui.IoWaitEvent);
+        const std::string result = row.call(gui);
+        callEnded = true;
+        watchdog.Done();
+        gui.IoWaitEvent.Disconnect();
+
+        EXPECT_TRUE(freed) << "the call raised no wait callback";
+        EXPECT_FALSE(watchdog.Fired()) << "the call wrote the command given up and waited for its answer";
+        EXPECT_EQ("", result);
+        EXPECT_EQ(VI_ERROR_ABORT, gui.LastReadStatus());
+        EXPECT_FALSE(gui.LastAnswerWhole());
+        EXPECT_EQ(Lines({"VOLT?", "READ?"}), SimBench::ReceivedLines(kMeter));
+        EXPECT_EQ("ACME,M22,SN22,1.0", gui.Query("*IDN?")) << "the next call is served";
+    }
+}
+
+namespace {
+
+// Queries "SLOW?" on the GUI thread and abandons the read once it is in
+// flight (the window closes); beforeAbandon runs just before. The query's
+// result, which must be empty.
+std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()>& beforeAbandon = nullptr)
+{
+    bool abandoned = false;
+    TestSupport::NotifyCall abandoning([&] {
+        if (abandoned || SimBench::PendingReadCount() != 1)
+            return;
+        if (beforeAbandon)
+            beforeAbandon();
+        abandoned = true;
+        session.AbandonRead();
+    });
+    abandoning.Attach(session.IoWaitEvent);
+    const std::string answer = session.Query("SLOW?");
+    session.IoWaitEvent.Disconnect();
+    EXPECT_TRUE(abandoned) << "the read raised no wait callback";
+    EXPECT_EQ(VI_ERROR_ABORT, session.LastReadStatus());
+    return answer;
+}
+
+} // namespace
+
+// A query's read is abandoned while its VISA read still runs. Another
+// session's query, asked after the abandon or queued before it, waits until
+// that read has ended, however it ends, and then gets its own answer: the
+// abandoned read's answer, should it come, reaches nobody.
+TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded)
+{
+    struct Row {
+        const char* name;
+        Answer slow;                  // the answer to "SLOW?"
+        std::int32_t timeoutMs;       // of the abandoning session, at the test's time scale
+        bool closeIt;                 // the test closes the abandoning session
+        bool queuedBeforeTheAbandon;  // the other query waits for the read before it is abandoned
+    };
+    // Long enough against the few steps the test takes before the read ends.
+    const Answer late = Answer::Text("late").Delayed(500000);
+    const std::vector<Row> rows = {
+        {"its answer comes and is dropped", late, 60000000, false, false},
+        {"its answer comes and is dropped, the other query queued first", late, 60000000, false, true},
+        {"it times out", Answer::Silence(), 1000000, false, false},
+        {"its session closes", Answer::Silence(), 60000000, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Bench(kMeterBench);
+        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", row.slow));
+        MeterSession abandoning;
+        MeterSession other;
+        ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
+        abandoning.SetTimeout(row.timeoutMs);
+        // Should the other query's answer go to the abandoned read, its own
+        // read ends after these 2 s.
+        other.SetTimeout(2000000);
+
+        std::string otherAnswer;
+        std::thread asking;
+        TestSupport::JoinGuard joinAsking(asking, [&] { abandoning.Close(); });
+        const auto ask = [&] { asking = std::thread([&] { otherAnswer = other.Query("VOLT?"); }); };
+        bool queuedFirst = true;
+        const std::string abandonedAnswer = AbandonedSlowQuery(abandoning, [&] {
+            if (!row.queuedBeforeTheAbandon)
+                return;
+            ask();
+            queuedFirst = TestSupport::WaitUntil([&] { return other.Waits().queued == 1; });
+        });
+        EXPECT_EQ("", abandonedAnswer);
+        EXPECT_TRUE(queuedFirst);
+        if (!row.queuedBeforeTheAbandon)
+            ask();
+
+        EXPECT_TRUE(TestSupport::WaitUntil(
+            [&] { return other.Waits().queued == 1 || Visa::ReceivedCount(kMeter, "VOLT?") > 0; }));
+        EXPECT_EQ(0u, Visa::ReceivedCount(kMeter, "VOLT?")) << "the other query went to the meter at once";
+        EXPECT_EQ(1u, other.Waits().keptForAbandonedReads);
+        if (row.closeIt)
+            abandoning.Close();
+        asking.join();
+
+        EXPECT_EQ("+2.5", otherAnswer);
+        EXPECT_EQ(Lines({"SLOW?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
+        EXPECT_EQ(0u, other.Waits().keptForAbandonedReads);
+        EXPECT_EQ(0u, SimBench::PendingReadCount());
+    }
+}
+
+namespace {
+
+// A session on the meter whose destructor still sends a command, as a
+// driver that puts its instrument back to local.
+class LocalOnClose : public MeterSession {
+public:
+    ~LocalOnClose() override
+    {
+        BeginDestruction();
+        Write("SYST:LOC");
+    }
+};
+
+} // namespace
+
+// An abandoned read whose VISA read would run on for ever (no answer, an
+// endless time-out) as the program ends: neither its own session's
+// destructor nor another session's, in either order, waits for it, and the
+// command the other destructor sends goes out.
+TEST_F(InstrumentWait, NoDestructorWaitsForAnAbandonedRead)
+{
+    for (const bool abandoningFirst : {true, false}) {
+        SCOPED_TRACE(abandoningFirst ? "the abandoning session first" : "the other session first");
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Bench(kMeterBench);
+        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+        auto abandoning = std::make_unique<MeterSession>();
+        auto other = std::make_unique<LocalOnClose>();
+        ASSERT_TRUE(OpenOnMeter({abandoning.get(), other.get()}));
+        abandoning->SetTimeout(2000000000);
+        EXPECT_EQ("", AbandonedSlowQuery(*abandoning));
+
+        // A destructor that waits for the abandoned read is ended by
+        // closing every VISA object.
+        TestSupport::Watchdog watchdog([] { SimBench::Reset(); });
+        if (abandoningFirst) {
+            abandoning.reset();
+            other.reset();
+        } else {
+            other.reset();
+            abandoning.reset();
+        }
+        watchdog.Done();
+
+        EXPECT_FALSE(watchdog.Fired()) << "a destructor waited for the abandoned read";
+        EXPECT_EQ(Lines({"SLOW?", "SYST:LOC"}), SimBench::ReceivedLines(kMeter));
+        EXPECT_EQ(0u, SimBench::PendingReadCount());
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,72 @@ TEST(ScpiRegister, ReadModifyWriteOfANotWholeAnswerWritesNothing)
             EXPECT_EQ(c.sent, s.Received());
             EXPECT_EQ(1, trace.Count("no whole answer to \"*SRE?\"")) << ::testing::PrintToString(trace.Lines());
             EXPECT_EQ(1u, trace.Lines().size()) << ::testing::PrintToString(trace.Lines());
+        }
+    }
+}
+
+// A register that says nothing (its read times out or fails before a single
+// byte) holds no bits that a write could clear: it is taken as 0 and the
+// operation writes what it writes on 0, so that the bit asked for is still
+// set. Each silent read writes its own trace line, and nothing else does.
+TEST(ScpiRegister, ReadModifyWriteOfASilentRegisterWritesAsOnZero)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Tolvex::ScpiRegister&)> operation;
+        std::set<int> silentReads; // which of the operation's reads say nothing, from 1
+        std::string otherwise;     // what the other reads answer
+        Lines sent;
+    };
+    const std::set<int> allReads = {1, 2, 3, 4};
+    const std::vector<Case> cases = {
+        {"SetBit", [](Tolvex::ScpiRegister& r) { r.SetBit(0); }, allReads, "", {"*SRE?\n", "*SRE 1\n"}},
+        {"ClearBit", [](Tolvex::ScpiRegister& r) { r.ClearBit(5); }, allReads, "", {"*SRE?\n", "*SRE 0\n"}},
+        {"SetField", [](Tolvex::ScpiRegister& r) { r.SetField(4, 2, 2); }, allReads, "", {"*SRE?\n", "*SRE 32\n"}},
+        {"KeepBits", [](Tolvex::ScpiRegister& r) { r.KeepBits(0x21); }, allReads, "", {"*SRE?\n", "*SRE 0\n"}},
+        {"ToggleBit", [](Tolvex::ScpiRegister& r) { r.ToggleBit(1); }, allReads, "",
+         {"*SRE?\n", "*SRE?\n", "*SRE 2\n"}},
+        // The toggle's two reads each stand for themselves: the silent first
+        // finds bit 1 clear, and it is set in the 32 the second brings.
+        {"ToggleBitFirstReadSilent", [](Tolvex::ScpiRegister& r) { r.ToggleBit(1); }, {1}, "32\n",
+         {"*SRE?\n", "*SRE?\n", "*SRE 34\n"}},
+        // Bit 1 was found set (34); the silent second read clears it in 0,
+        // not in the 34 of the first.
+        {"ToggleBitSecondReadSilent", [](Tolvex::ScpiRegister& r) { r.ToggleBit(1); }, {2}, "34\n",
+         {"*SRE?\n", "*SRE?\n", "*SRE 0\n"}},
+        // A register that never answers reads 0 before each toggle: both set.
+        {"PulseBit", [](Tolvex::ScpiRegister& r) { r.PulseBit(3); }, allReads, "",
+         {"*SRE?\n", "*SRE?\n", "*SRE 8\n", "*SRE?\n", "*SRE?\n", "*SRE 8\n"}},
+        // Silent until written, then answering what it holds: set, then cleared.
+        {"PulseBitAnsweringOnceWritten", [](Tolvex::ScpiRegister& r) { r.PulseBit(3); }, {1, 2}, "8\n",
+         {"*SRE?\n", "*SRE?\n", "*SRE 8\n", "*SRE?\n", "*SRE?\n", "*SRE 0\n"}},
+    };
+    for (const Case& c : cases) {
+        for (Outcome outcome : {Outcome::Timeout, Outcome::Error}) {
+            SCOPED_TRACE(c.name + (outcome == Outcome::Timeout ? ", a time-out" : ", a read that failed"));
+            FakeScpiTransport s;
+            s.SetOpen(true);
+            // The reply is queued when the query is written: script the next
+            // query's reply while this one is read.
+            auto scriptRead = [&s, &c, outcome](int read) {
+                if (c.silentReads.count(read) > 0)
+                    s.Script("*SRE?", "", outcome);
+                else
+                    s.Script("*SRE?", c.otherwise);
+            };
+            int reads = 0;
+            scriptRead(1);
+            s.duringRead = [&] { scriptRead(++reads + 1); };
+            TestSupport::TraceLines trace;
+            c.operation(s.ServiceRequestEnableRegister);
+            EXPECT_EQ(c.sent, s.Received());
+            int silentReadsMade = 0;
+            for (int read = 1; read <= reads; ++read)
+                silentReadsMade += static_cast<int>(c.silentReads.count(read));
+            EXPECT_EQ(silentReadsMade, trace.Count("no whole answer to \"*SRE?\""))
+                << ::testing::PrintToString(trace.Lines());
+            EXPECT_EQ(static_cast<std::size_t>(silentReadsMade), trace.Lines().size())
+                << ::testing::PrintToString(trace.Lines());
         }
     }
 }

@@ -325,6 +325,59 @@ TEST_F(Hp34970Test, ConfigureOfNothingSendsTheDefaults)
     });
 }
 
+// Configure disarms a scan by clearing bit 5 of "*SRE": a register that says
+// nothing is cleared as on 0; the front of a cut answer is not written back,
+// as it would clear the bits that did not arrive. The rest goes out as ever.
+TEST_F(Hp34970Test, ConfigureClearsASilentEnableRegisterAndLeavesACutOne)
+{
+    const Lines rest = {"*ESR?", "*OPC?", "ROUTe:SCAN (@)", "*OPC?", "TRIGger:SOURce IMM", "TRIGger:COUNt 1",
+                        "FORMat:READing:TIME:TYPE RELative", "FORMat:READing:TIME OFF", "FORMat:READing:CHANnel OFF",
+                        "FORMat:READing:UNIT OFF", "*OPC?"};
+    const auto then = [&rest](Lines first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    const auto configure = [](Hp34970& d) { d.Configure(); };
+    RunSetters({
+        {"the other enable bits are kept", configure, then({"*SRE?", "*SRE 128"}), {{"*SRE?", "160"}}},
+        {"a time-out before a byte", configure, then({"*SRE?", "*SRE 0"}), {{"*SRE?", Visa::Answer::Silence()}}},
+        {"a read that fails before a byte", configure, then({"*SRE?", "*SRE 0"}),
+         {{"*SRE?", Visa::Answer::IoError()}}},
+        {"\"1\" of \"160\", then the time-out", configure, then({"*SRE?"}),
+         {{"*SRE?", Visa::Answer::Text("160").CutAfter(1)}}},
+    });
+}
+
+// StartScan arms the unit to ask for service once the scan is done: bit 0
+// of "*ESE" and bit 5 of "*SRE", each read and written back with its bit set.
+TEST_F(Hp34970Test, StartScanSetsTheEnableBitsInWhatTheRegistersHold)
+{
+    const auto start = [](Hp34970& d) { d.StartScan(true); };
+    const Lines bothWritten = {"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC"};
+    RunSetters({
+        {"enable registers at 0", start, bothWritten, {{"*ESE?", "0"}, {"*SRE?", "0"}}},
+        {"the other enable bits are kept", start,
+         {"*ESR?", "*ESE?", "*ESE 61", "*SRE?", "*SRE 160", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", "60"}, {"*SRE?", "128"}}},
+        // A register that says nothing has no bits to lose: set as on 0.
+        {"enable registers that time out before a byte are set as on 0", start, bothWritten,
+         {{"*ESE?", Visa::Answer::Silence()}, {"*SRE?", Visa::Answer::Silence()}}},
+        {"enable registers whose reads fail before a byte are set as on 0", start, bothWritten,
+         {{"*ESE?", Visa::Answer::IoError()}, {"*SRE?", Visa::Answer::IoError()}}},
+        // The front of a cut answer ("6" of "60") written back would clear
+        // the bits that did not arrive.
+        {"enable registers whose answers come cut are not written", start,
+         {"*ESR?", "*ESE?", "*SRE?", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Text("60").CutAfter(1)}, {"*SRE?", Visa::Answer::Text("128").CutAfter(1)}}},
+        {"a silent *ESE? is set, a cut *SRE? is not written", start,
+         {"*ESR?", "*ESE?", "*ESE 1", "*SRE?", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Silence()}, {"*SRE?", Visa::Answer::Text("128").CutAfter(1)}}},
+        {"a cut *ESE? is not written, a failed *SRE? is set", start,
+         {"*ESR?", "*ESE?", "*SRE?", "*SRE 32", "*OPC?", "INIT", "*OPC"},
+         {{"*ESE?", Visa::Answer::Text("60").CutAfter(1)}, {"*SRE?", Visa::Answer::IoError()}}},
+    });
+}
+
 TEST_F(Hp34970Test, ChannelTable)
 {
     Hp34970& d = driver();
@@ -577,6 +630,24 @@ TEST_F(Hp34970Test, AReadOutThatTimedOutOrFailedAddsNoReadings)
         EXPECT_EQ((std::vector<std::int32_t>{StatusBytePolled()}), receiver.statusBytes);
         EXPECT_EQ(1, trace.Count("FETCh?")) << ::testing::PrintToString(trace.Lines());
     }
+}
+
+// The read-out disarms the unit first, by clearing bit 5 of "*SRE": a
+// register that says nothing is cleared as on 0, a cut answer is not written
+// back; the read-out follows either way.
+TEST_F(Hp34970Test, AReadOutClearsASilentEnableRegisterAndLeavesACutOne)
+{
+    const auto serviceRequest = [](Hp34970& d) {
+        Tolvex::VisaScpi::OnServiceRequest(VI_NULL, VI_EVENT_SERVICE_REQ, VI_NULL, static_cast<Tolvex::VisaScpi*>(&d));
+    };
+    RunSetters({
+        {"a time-out before a byte", serviceRequest, {"*SRE?", "*SRE 0", "*ESR?", "FETCh?"},
+         {{"*SRE?", Visa::Answer::Silence()}, {"FETCh?", "+1.0E+00"}}},
+        {"a read that fails before a byte", serviceRequest, {"*SRE?", "*SRE 0", "*ESR?", "FETCh?"},
+         {{"*SRE?", Visa::Answer::IoError()}, {"FETCh?", "+1.0E+00"}}},
+        {"\"1\" of \"160\", then the time-out", serviceRequest, {"*SRE?", "*ESR?", "FETCh?"},
+         {{"*SRE?", Visa::Answer::Text("160").CutAfter(1)}, {"FETCh?", "+1.0E+00"}}},
+    });
 }
 
 TEST_F(Hp34970Test, ServiceRequestWithNoReceiverStillReadsOut)

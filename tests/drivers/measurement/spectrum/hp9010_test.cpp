@@ -59,6 +59,24 @@ TEST_F(HP9010Test, Setters)
          [](HP9010& a) { a.StartSweep(0); },
          {"*OPC?", "*ESR?", "*ESE 1", "*SRE?", "*SRE 36", ":INIT:IMM", "*OPC"},
          {{"*OPC?", "1"}, {"*ESR?", "0"}, {"*SRE?", "4"}}},
+        // An enable register that says nothing has no bits to keep: bit 5 is
+        // set as on 0. The front of a cut answer is not written back.
+        {"start sweep with *SRE? timing out before a byte sets bit 5 as on 0",
+         [](HP9010& a) { a.StartSweep(0); },
+         {"*OPC?", "*ESR?", "*ESE 1", "*SRE?", "*SRE 32", ":INIT:IMM", "*OPC"},
+         {{"*OPC?", "1"}, {"*ESR?", "0"}, {"*SRE?", Visa::Answer::Silence()}}},
+        {"start sweep with *SRE? failing before a byte sets bit 5 as on 0",
+         [](HP9010& a) { a.StartSweep(0); },
+         {"*OPC?", "*ESR?", "*ESE 1", "*SRE?", "*SRE 32", ":INIT:IMM", "*OPC"},
+         {{"*OPC?", "1"}, {"*ESR?", "0"}, {"*SRE?", Visa::Answer::IoError()}}},
+        {"start sweep with \"3\" of \"36\" from *SRE? leaves it unwritten",
+         [](HP9010& a) { a.StartSweep(0); },
+         {"*OPC?", "*ESR?", "*ESE 1", "*SRE?", ":INIT:IMM", "*OPC"},
+         {{"*OPC?", "1"}, {"*ESR?", "0"}, {"*SRE?", Visa::Answer::Text("36").CutAfter(1)}}},
+        {"start sweep with all of \"4\" from *SRE? but not its end leaves it unwritten",
+         [](HP9010& a) { a.StartSweep(0); },
+         {"*OPC?", "*ESR?", "*ESE 1", "*SRE?", ":INIT:IMM", "*OPC"},
+         {{"*OPC?", "1"}, {"*ESR?", "0"}, {"*SRE?", Visa::Answer::Text("4").CutAfter(1)}}},
         {"defaults send nothing",
          [](HP9010& a) {
              a.SetScalePerDivision(5);
