@@ -61,6 +61,17 @@ public:
             return Tolvex::SharedInstrumentMutex::WaitStep();
         });
     }
+
+    // From now on a waiting thread runs a step that never gives up, and asks
+    // whether it is still wanted once the lock comes to it.
+    void WaitWhile(std::function<bool()> wanted)
+    {
+        SetInstrumentWaiting([wanted = std::move(wanted)] {
+            return Tolvex::SharedInstrumentMutex::WaitStep{[] { return true; }, wanted};
+        });
+    }
+
+    Tolvex::SharedInstrumentMutex& Shared() { return SharedMutex(); }
 };
 
 // Whether a thread other than the caller finds the mutex held (its holder
@@ -197,6 +208,51 @@ TEST_F(SharedInstrumentMutexTest, AThreadThatWaitedWhileTheSessionOpenedHoldsThe
     release.set_value();
     waiter.join();
     EXPECT_FALSE(other.InstrumentMutex().IsLocked());
+}
+
+// A wait given up while the lock was on its way (the window closed as the
+// instrument came free) does not take it: the next waiter gets it.
+TEST_F(SharedInstrumentMutexTest, AWaitNoLongerWantedWhenTheLockComesLeavesItToTheNext)
+{
+    Connection holder;
+    Connection givingUp;
+    Connection next;
+    for (Connection* c : {&holder, &givingUp, &next}) {
+        c->OpenOn(kLockTestGpib, VI_INTF_GPIB);
+        ASSERT_TRUE(c->IsOpen());
+    }
+    std::atomic<bool> wanted{true};
+    givingUp.WaitWhile([&] { return wanted.load(); });
+    const auto queued = [&] { return holder.Shared().WaitingForTest().queued; };
+
+    std::atomic<bool> tookIt{true};
+    std::atomic<bool> nextHeld{false};
+    std::thread first;
+    std::thread second;
+    // Joined once the holder has let go, on every way out.
+    TestSupport::JoinGuard joinFirst(first);
+    TestSupport::JoinGuard joinSecond(second);
+    {
+        MutexLock hold(holder.InstrumentMutex());
+        first = std::thread([&] {
+            tookIt = givingUp.Shared().LockOrGiveUp();
+            if (tookIt)
+                givingUp.Shared().Unlock();
+        });
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return queued() == 1; }));
+        second = std::thread([&] {
+            MutexLock waited(next.InstrumentMutex());
+            nextHeld = true;
+        });
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return queued() == 2; }));
+        wanted = false;
+    }
+    first.join();
+    second.join();
+
+    EXPECT_FALSE(tookIt) << "the wait given up took the lock";
+    EXPECT_TRUE(nextHeld);
+    EXPECT_FALSE(HeldForOthers(holder.InstrumentMutex()));
 }
 
 } // namespace
