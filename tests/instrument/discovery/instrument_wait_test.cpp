@@ -108,6 +108,36 @@ private:
     std::thread asking_;
 };
 
+// Ends a GUI-thread call that a regression leaves waiting for an answer that
+// never comes: after the bound it lets the question go and abandons the
+// session's reads until the call has ended (an abandon made before the read
+// began would be lost).
+class AbandoningWatchdog {
+public:
+    AbandoningWatchdog(QuestionInFlight& question, MeterSession& session)
+        : watchdog_([this, &question, &session] {
+              question.Release();
+              TestSupport::WaitUntil([&] {
+                  session.AbandonRead();
+                  return ended_.load();
+              });
+          })
+    {
+    }
+
+    // The call has returned.
+    void Ended()
+    {
+        ended_ = true;
+        watchdog_.Done();
+    }
+    bool Fired() { return watchdog_.Fired(); }
+
+private:
+    std::atomic<bool> ended_{false};
+    TestSupport::Watchdog watchdog_; // last: its thread uses the rest
+};
+
 class InstrumentWait : public DiscoveryTest::DiscoveryFixture {
 protected:
     // How many sessions the meter was opened in so far.
@@ -491,18 +521,9 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     ASSERT_TRUE(question.Held());
 
     // Nobody answers "MEAS?": stretched, a read of its answer would wait a
-    // minute per millisecond. The watchdog ends such a read: it abandons
-    // until the read has ended, as one abandon before the read began would
-    // be lost.
+    // minute per millisecond, unless the watchdog ends it.
     SimBench::SetTimeScale(60.0);
-    std::atomic<bool> readEnded{false};
-    TestSupport::Watchdog watchdog([&] {
-        question.Release();
-        TestSupport::WaitUntil([&] {
-            gui.AbandonRead();
-            return readEnded.load();
-        });
-    });
+    AbandoningWatchdog watchdog(question, gui);
     int waits = 0;
     TestSupport::NotifyCall abandoning([&] {
         if (++waits == 1)
@@ -513,8 +534,7 @@ TEST_F(InstrumentWait, AnAbandonEndsAGuiThreadWaitAndTheReadAfterTheCommandGiven
     EXPECT_EQ(1u, question.Holding()) << "the write waited for the worker's question";
     EXPECT_EQ("+1.5", question.Finish());
     EXPECT_EQ("", gui.Read());
-    readEnded = true;
-    watchdog.Done();
+    watchdog.Ended();
     gui.IoWaitEvent.Disconnect();
 
     EXPECT_FALSE(watchdog.Fired()) << "the read waited for an answer to the command given up";
@@ -560,14 +580,7 @@ TEST_F(InstrumentWait, AnAbandonInTheWaitCallbackHoldsWhenTheInstrumentComesFree
         QuestionInFlight question(worker);
         ASSERT_TRUE(question.Held());
 
-        std::atomic<bool> callEnded{false};
-        TestSupport::Watchdog watchdog([&] {
-            question.Release();
-            TestSupport::WaitUntil([&] {
-                gui.AbandonRead();
-                return callEnded.load();
-            });
-        });
+        AbandoningWatchdog watchdog(question, gui);
         bool freed = false;
         TestSupport::NotifyCall closing([&] {
             if (freed)
@@ -578,8 +591,7 @@ TEST_F(InstrumentWait, AnAbandonInTheWaitCallbackHoldsWhenTheInstrumentComesFree
         });
         closing.Attach(gui.IoWaitEvent);
         const std::string result = row.call(gui);
-        callEnded = true;
-        watchdog.Done();
+        watchdog.Ended();
         gui.IoWaitEvent.Disconnect();
 
         EXPECT_TRUE(freed) << "the call raised no wait callback";

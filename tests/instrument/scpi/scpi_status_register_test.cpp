@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -159,6 +160,44 @@ TEST(ScpiRegisters, ClosedConnectionReadsZeroAndSendsNothing)
     EXPECT_EQ(Lines{}, trace.Lines());
 }
 
+// A bit operation on the service request enable register of an open
+// connection, whose read number n (from 1) gets reply(n): what the
+// instrument received, how many reads there were, and the trace lines
+// written meanwhile.
+struct RegisterRun {
+    Lines sent;
+    int reads = 0;
+    std::vector<std::string> traced;
+
+    int Traced(const std::string& part) const
+    {
+        return static_cast<int>(std::count_if(traced.begin(), traced.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+};
+
+RegisterRun RunOnRegister(const std::function<void(Tolvex::ScpiRegister&)>& operation,
+                          const std::function<FakeScpiTransport::Reply(int)>& reply)
+{
+    FakeScpiTransport s;
+    s.SetOpen(true);
+    RegisterRun run;
+    // The reply is queued when the query is written: the next query's reply
+    // is scripted while this one is read.
+    const auto script = [&](int read) {
+        const FakeScpiTransport::Reply r = reply(read);
+        s.Script("*SRE?", r.bytes, r.outcome);
+    };
+    script(1);
+    s.duringRead = [&] { script(++run.reads + 1); };
+    TestSupport::TraceLines trace;
+    operation(s.ServiceRequestEnableRegister);
+    run.sent = s.Received();
+    run.traced = trace.Lines();
+    return run;
+}
+
 // A read-modify-write needs the whole value: the front of a cut answer ("3"
 // of "32") or the bytes of a failed read written back with one bit changed
 // would clear the bits that did not arrive. Nothing is written then, and the
@@ -184,24 +223,13 @@ TEST(ScpiRegister, ReadModifyWriteOfANotWholeAnswerWritesNothing)
     for (const Case& c : cases) {
         for (Outcome outcome : {Outcome::Timeout, Outcome::Error}) {
             SCOPED_TRACE(c.name + (outcome == Outcome::Timeout ? ", cut by a time-out" : ", a read that failed"));
-            FakeScpiTransport s;
-            s.SetOpen(true);
-            // The reply is queued when the query is written: script the next
-            // query's reply while this one is read.
-            auto scriptRead = [&s, &c, outcome](int read) {
-                if (read == c.notWholeRead)
-                    s.Script("*SRE?", "3", outcome);
-                else
-                    s.Script("*SRE?", "32\n");
-            };
-            int reads = 0;
-            scriptRead(1);
-            s.duringRead = [&] { scriptRead(++reads + 1); };
-            TestSupport::TraceLines trace;
-            c.operation(s.ServiceRequestEnableRegister);
-            EXPECT_EQ(c.sent, s.Received());
-            EXPECT_EQ(1, trace.Count("no whole answer to \"*SRE?\"")) << ::testing::PrintToString(trace.Lines());
-            EXPECT_EQ(1u, trace.Lines().size()) << ::testing::PrintToString(trace.Lines());
+            const RegisterRun run = RunOnRegister(c.operation, [&](int read) {
+                return read == c.notWholeRead ? FakeScpiTransport::Reply{"3", outcome}
+                                              : FakeScpiTransport::Reply{"32\n", Outcome::Answer};
+            });
+            EXPECT_EQ(c.sent, run.sent);
+            EXPECT_EQ(1, run.Traced("no whole answer to \"*SRE?\"")) << ::testing::PrintToString(run.traced);
+            EXPECT_EQ(1u, run.traced.size()) << ::testing::PrintToString(run.traced);
         }
     }
 }
@@ -245,29 +273,18 @@ TEST(ScpiRegister, ReadModifyWriteOfASilentRegisterWritesAsOnZero)
     for (const Case& c : cases) {
         for (Outcome outcome : {Outcome::Timeout, Outcome::Error}) {
             SCOPED_TRACE(c.name + (outcome == Outcome::Timeout ? ", a time-out" : ", a read that failed"));
-            FakeScpiTransport s;
-            s.SetOpen(true);
-            // The reply is queued when the query is written: script the next
-            // query's reply while this one is read.
-            auto scriptRead = [&s, &c, outcome](int read) {
-                if (c.silentReads.count(read) > 0)
-                    s.Script("*SRE?", "", outcome);
-                else
-                    s.Script("*SRE?", c.otherwise);
-            };
-            int reads = 0;
-            scriptRead(1);
-            s.duringRead = [&] { scriptRead(++reads + 1); };
-            TestSupport::TraceLines trace;
-            c.operation(s.ServiceRequestEnableRegister);
-            EXPECT_EQ(c.sent, s.Received());
+            const RegisterRun run = RunOnRegister(c.operation, [&](int read) {
+                return c.silentReads.count(read) > 0 ? FakeScpiTransport::Reply{"", outcome}
+                                                     : FakeScpiTransport::Reply{c.otherwise, Outcome::Answer};
+            });
+            EXPECT_EQ(c.sent, run.sent);
             int silentReadsMade = 0;
-            for (int read = 1; read <= reads; ++read)
+            for (int read = 1; read <= run.reads; ++read)
                 silentReadsMade += static_cast<int>(c.silentReads.count(read));
-            EXPECT_EQ(silentReadsMade, trace.Count("no whole answer to \"*SRE?\""))
-                << ::testing::PrintToString(trace.Lines());
-            EXPECT_EQ(static_cast<std::size_t>(silentReadsMade), trace.Lines().size())
-                << ::testing::PrintToString(trace.Lines());
+            EXPECT_EQ(silentReadsMade, run.Traced("no whole answer to \"*SRE?\""))
+                << ::testing::PrintToString(run.traced);
+            EXPECT_EQ(static_cast<std::size_t>(silentReadsMade), run.traced.size())
+                << ::testing::PrintToString(run.traced);
         }
     }
 }
