@@ -28,12 +28,14 @@ const ReadInProgress* FindRead(const ScpiBase* connection, Accept accept)
     return it != readsInProgress.rend() ? &*it : nullptr;
 }
 
-// The last answer this thread read, by connection serial: whole or not, and
-// when not, whether not a byte of it came.
+// The last answer this thread read, by connection serial: whole or not; when
+// not, whether not a byte of it came, or whether the call gave its wait for
+// the instrument up and read nothing.
 struct LastAnswer {
     std::uint64_t connection = 0;
     bool whole = false;
     bool silent = false;
+    bool givenUp = false;
 };
 thread_local LastAnswer lastAnswer;
 
@@ -189,13 +191,17 @@ std::string ScpiBase::LastCommand() const
 
 std::string ScpiBase::Read(bool raw)
 {
-    lastAnswer = {serial_, false, false};
+    lastAnswer = {serial_, false, false, false};
     if (Refused())
         return std::string();
     // Held for the read, so that it never runs beside another thread's read
     // of this connection, nor takes the answer of another thread's query.
     SharedInstrumentMutex::Hold lock(mutex_);
-    if (!lock || !IsOpen())
+    if (!lock) {
+        lastAnswer.givenUp = true;
+        return std::string();
+    }
+    if (!IsOpen())
         return std::string();
     std::string answer;
     {
@@ -204,7 +210,7 @@ std::string ScpiBase::Read(bool raw)
     }
     // After the read: a callback it made may have read another connection.
     const bool whole = LastReadWhole();
-    lastAnswer = {serial_, whole, !whole && answer.empty() && !LastReadAbandoned()};
+    lastAnswer = {serial_, whole, !whole && answer.empty() && !LastReadAbandoned(), false};
     if (raw)
         return answer; // moved, not copied: binary answers run to megabytes
     return Trim(answer);
@@ -220,13 +226,18 @@ bool ScpiBase::LastAnswerSilent() const
     return lastAnswer.connection == serial_ && lastAnswer.silent;
 }
 
+bool ScpiBase::LastCallGivenUp() const
+{
+    return lastAnswer.connection == serial_ && lastAnswer.givenUp;
+}
+
 std::string ScpiBase::Query(const std::string& command, bool raw)
 {
     if (Refused())
         return std::string();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
-        lastAnswer = {serial_, false, false};
+        lastAnswer = {serial_, false, false, true};
         return std::string();
     }
     Write(command);
@@ -239,7 +250,7 @@ std::string ScpiBase::Ask(const std::string& command)
         return std::string();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
-        lastAnswer = {serial_, false, false};
+        lastAnswer = {serial_, false, false, true};
         return std::string();
     }
     Write(command);
@@ -322,7 +333,7 @@ void ScpiBase::AfterWrite() {}
 std::string ScpiBase::QueryValue(const std::string& command)
 {
     // A refused Query leaves this thread's record as it was.
-    lastAnswer = {serial_, false, false};
+    lastAnswer = {serial_, false, false, false};
     const std::string answer = Query(command);
     if (LastAnswerWhole())
         return answer;

@@ -252,6 +252,10 @@ protected:
         ReadKind kind_;
     };
 
+    // Whether the calling thread's last Read or Query of this connection
+    // gave its wait for the instrument up (SetInstrumentWaiting) and so
+    // read nothing.
+    bool LastCallGivenUp() const;
     // True on the thread that is inside a read of this connection (Read or
     // the transport's ReadRaw), that is inside a callback the pending read
     // makes.

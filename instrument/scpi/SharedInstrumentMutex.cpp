@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Tolvex {
 
@@ -23,28 +24,28 @@ namespace Tolvex {
 // thread's processing) is served before its outer wait, and nobody waits for
 // the code a step runs.
 //
-// An abandoned read keeps the lock (Keep) while nobody holds it: a release
-// then reserves it only for a waiter that passes such keeps, and the last
-// keep's end hands it over.
+// Abandoned reads keep the lock (Keep), beside whoever holds it: a release
+// then reserves it only for a waiter that passes those keeps (see Asker),
+// and the end of a keep hands it over. A keep is no hold: its read runs on
+// the I/O thread, which owns nothing here.
 class SharedInstrumentMutex::Lockable {
 public:
     // Takes the lock for the calling thread. A wait that has to wait asks
     // for its thread's step; false when the wait was given up (its step
     // answered false, or it was no longer wanted once the lock came) and
     // giving up was allowed. An exception out of the step leaves the wait
-    // and passes on. With passKept, what abandoned reads keep is no wait.
-    bool Acquire(const StepForThread& stepForThread, bool mayGiveUp, bool passKept)
+    // and passes on.
+    bool Acquire(const StepForThread& stepForThread, bool mayGiveUp, const Asker& asker)
     {
         const std::thread::id me = std::this_thread::get_id();
         std::unique_lock<std::mutex> guard(lock_);
-        if (owner_ == me || IsFreeFor(passKept)) {
+        if (owner_ == me || IsFreeFor(asker)) {
             Take(me);
             return true;
         }
-        Waiter waiter;
-        waiter.passesKept = passKept;
+        Waiter waiter{&asker};
         waiting_.push_back(&waiter);
-        const auto mine = [&] { return reserved_ == &waiter || IsFreeFor(passKept); };
+        const auto mine = [&] { return reserved_ == &waiter || IsFreeFor(asker); };
         try {
             const WaitStep step = stepForThread ? stepForThread() : WaitStep();
             waiter.withStep = static_cast<bool>(step);
@@ -119,27 +120,44 @@ public:
         HandOver();
     }
 
-    bool HeldByAnother()
+    // Held by another thread, reserved for a waiter, or kept by another
+    // connection's abandoned read.
+    bool HeldByAnother(const SharedInstrumentMutex* connection)
     {
         const std::thread::id me = std::this_thread::get_id();
         std::lock_guard<std::mutex> guard(lock_);
-        return (owner_ != std::thread::id() && owner_ != me) || reserved_ != nullptr || kept_ > 0;
+        return (owner_ != std::thread::id() && owner_ != me) || reserved_ != nullptr ||
+               std::any_of(keptBy_.begin(), keptBy_.end(), [&](const auto* k) { return k != connection; });
     }
 
-    // An abandoned read keeps the lock from now on, beside its holder.
-    void Keep()
+    // A read of the connection was abandoned while it runs: kept from now
+    // on, beside whoever holds the lock.
+    void Keep(const SharedInstrumentMutex* connection)
     {
         std::lock_guard<std::mutex> guard(lock_);
-        ++kept_;
+        keptBy_.push_back(connection);
     }
 
     // That read has ended: with nobody holding the lock, it goes on.
-    void EndKeep()
+    void EndKeep(const SharedInstrumentMutex* connection)
     {
         std::lock_guard<std::mutex> guard(lock_);
-        --kept_;
-        if (owner_ == std::thread::id() && reserved_ == nullptr)
-            HandOver();
+        keptBy_.erase(std::find(keptBy_.begin(), keptBy_.end(), connection));
+        HandOverIfFree();
+    }
+
+    bool Kept()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return !keptBy_.empty();
+    }
+
+    // A waiter may pass the keeps now (its connection is being destroyed):
+    // a free lock goes to it.
+    void AskersChanged()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        HandOverIfFree();
     }
 
     WaitsForTest Waiting()
@@ -149,22 +167,22 @@ public:
         waits.queued = waiting_.size();
         waits.withStep = static_cast<std::size_t>(
             std::count_if(waiting_.begin(), waiting_.end(), [](const Waiter* w) { return w->withStep; }));
-        waits.keptForAbandonedReads = static_cast<std::size_t>(kept_);
+        waits.keptForAbandonedReads = keptBy_.size();
         return waits;
     }
 
 private:
     // One wait, on the waiting thread's stack while it is queued.
     struct Waiter {
-        bool withStep = false;   // runs a step while it waits
-        bool inStep = false;     // running it now, without the lock
-        bool passesKept = false; // takes the lock while abandoned reads keep it
+        const Asker* asker;
+        bool withStep = false; // runs a step while it waits
+        bool inStep = false;   // running it now, without the lock
     };
 
-    // Neither held nor reserved, and not kept unless keeps are passed.
-    bool IsFreeFor(bool passKept) const
+    // Neither held nor reserved, and not kept but as the asker passes.
+    bool IsFreeFor(const Asker& asker) const
     {
-        return owner_ == std::thread::id() && reserved_ == nullptr && (kept_ == 0 || passKept);
+        return owner_ == std::thread::id() && reserved_ == nullptr && asker.Passes(keptBy_);
     }
 
     void Take(std::thread::id me)
@@ -174,16 +192,21 @@ private:
     }
 
     // Reserves the released lock for the first waiter not inside its step
-    // (while abandoned reads keep it, the first that passes keeps); with
-    // none, the lock stays free for whoever comes first.
+    // that passes the keeps; with none, the lock stays free for whoever
+    // comes first.
     void HandOver()
     {
-        const auto next = std::find_if(waiting_.begin(), waiting_.end(), [this](const Waiter* w) {
-            return !w->inStep && (kept_ == 0 || w->passesKept);
-        });
+        const auto next = std::find_if(waiting_.begin(), waiting_.end(),
+                                       [this](const Waiter* w) { return !w->inStep && w->asker->Passes(keptBy_); });
         reserved_ = next != waiting_.end() ? *next : nullptr;
         if (reserved_ != nullptr)
             handedOver_.notify_all();
+    }
+
+    void HandOverIfFree()
+    {
+        if (owner_ == std::thread::id() && reserved_ == nullptr)
+            HandOver();
     }
 
     void Dequeue(Waiter& waiter) { waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &waiter)); }
@@ -204,10 +227,18 @@ private:
     std::condition_variable handedOver_;
     std::thread::id owner_;         // none while free or reserved
     int depth_ = 0;
-    int kept_ = 0;                  // abandoned reads that still run
     Waiter* reserved_ = nullptr;    // the waiter a release chose, until it takes the lock
     std::deque<Waiter*> waiting_;   // one entry per wait, in arrival order
+    // The connection of each abandoned read that keeps the lock.
+    std::vector<const SharedInstrumentMutex*> keptBy_;
 };
+
+bool SharedInstrumentMutex::Asker::Passes(const std::vector<const SharedInstrumentMutex*>& keptBy) const
+{
+    if (closing || connection->passKept_)
+        return true;
+    return std::all_of(keptBy.begin(), keptBy.end(), [this](const auto* k) { return k == connection; });
+}
 
 SharedInstrumentMutex::SharedInstrumentMutex() : own_(std::make_shared<Lockable>()), current_(own_) {}
 
@@ -247,13 +278,13 @@ std::shared_ptr<SharedInstrumentMutex::Lockable> SharedInstrumentMutex::Current(
     return current_;
 }
 
-bool SharedInstrumentMutex::LockCurrent(bool mayGiveUp, bool passKept)
+bool SharedInstrumentMutex::LockCurrent(bool mayGiveUp, bool closing)
 {
-    passKept = passKept || passKept_;
+    const Asker asker{this, closing};
     for (;;) {
         // The copy keeps the lock alive while this thread waits for it.
         const std::shared_ptr<Lockable> target = Current();
-        if (!target->Acquire(stepForThread_, mayGiveUp, passKept))
+        if (!target->Acquire(stepForThread_, mayGiveUp, asker))
             return false;
         {
             Poco::FastMutex::ScopedLock guard(binding_);
@@ -298,7 +329,7 @@ bool SharedInstrumentMutex::Unlock()
 
 bool SharedInstrumentMutex::IsLocked()
 {
-    return Current()->HeldByAnother();
+    return Current()->HeldByAnother(this);
 }
 
 SharedInstrumentMutex::WaitsForTest SharedInstrumentMutex::WaitingForTest() const
@@ -336,7 +367,7 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
         try {
             for (; taken < depth; ++taken) {
                 if (next != own_)
-                    next->Acquire(stepForThread_, false, passKept_);
+                    next->Acquire(stepForThread_, false, Asker{this, false});
                 else
                     while (!next->TryAcquire())
                         std::this_thread::yield();
@@ -358,28 +389,24 @@ void SharedInstrumentMutex::Share(const std::string& instrumentName)
     Unlock();
 }
 
-void SharedInstrumentMutex::KeepForAbandonedRead()
+SharedInstrumentMutex::AbandonedReadKeep SharedInstrumentMutex::KeepForAbandonedRead()
 {
-    // Under the binding, so that an end that comes at once finds the keep.
-    Poco::FastMutex::ScopedLock guard(binding_);
-    if (kept_)
-        return;
-    kept_ = current_;
-    kept_->Keep();
+    const std::shared_ptr<Lockable> kept = Current();
+    kept->Keep(this);
+    // The keep ends with the last copy of the token, on whichever thread
+    // lets it go.
+    return AbandonedReadKeep(nullptr, [kept, this](const void*) { kept->EndKeep(this); });
 }
 
-void SharedInstrumentMutex::EndAbandonedRead()
+bool SharedInstrumentMutex::KeptForAbandonedRead() const
 {
-    Poco::FastMutex::ScopedLock guard(binding_);
-    if (!kept_)
-        return;
-    kept_->EndKeep();
-    kept_.reset();
+    return Current()->Kept();
 }
 
 void SharedInstrumentMutex::PassAbandonedReads()
 {
     passKept_ = true;
+    Current()->AskersChanged();
 }
 
 } // namespace Tolvex

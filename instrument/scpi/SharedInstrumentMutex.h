@@ -36,12 +36,13 @@
 //
 // Abandoned reads: a read whose caller stopped waiting for it (the caller
 // returns, the connection lets the instrument go) may still run in the VISA
-// library, and would take the answer to whatever is asked next.
-// KeepForAbandonedRead keeps the instrument for it until EndAbandonedRead,
-// against every connection, its own included; only a close (LockToClose,
-// which sends nothing to the instrument and ends a read of its own
-// connection) and the waits of a connection being destroyed
-// (PassAbandonedReads) take the instrument meanwhile.
+// library, and would take the answer to whatever another connection asks
+// next. KeepForAbandonedRead keeps the instrument for it, as long as its
+// token lives, against the other connections: only a close (LockToClose,
+// which sends nothing to the instrument) and the waits of a connection
+// being destroyed (PassAbandonedReads) take it meanwhile. The connection's
+// own waits pass its keeps: what it sends meanwhile is its own to refuse
+// (KeptForAbandonedRead), and nobody waits for it.
 #pragma once
 
 #include "foundation/threads/Mutex.h"
@@ -53,6 +54,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tolvex {
 
@@ -105,16 +107,19 @@ public:
     // with or without the mutex held.
     void Share(const std::string& instrumentName);
 
+    // Keeps the lock this mutex stands for now while the token lives; its
+    // last copy may go on any thread.
+    using AbandonedReadKeep = std::shared_ptr<const void>;
     // By the thread that holds the mutex, when its read was abandoned while
-    // the VISA read still runs: the lock it holds stays kept for that read
-    // until EndAbandonedRead. Once per read; a second call while kept does
-    // nothing.
-    void KeepForAbandonedRead();
-    // The abandoned read has ended. Any thread; nothing when none is kept.
-    void EndAbandonedRead();
-    // From now on this connection's waits do not wait for abandoned reads:
-    // it is being destroyed, and the program's end must not wait out their
-    // time-outs. What it still sends are commands, which no read answers.
+    // the VISA read still runs: the token lives as long as that read.
+    AbandonedReadKeep KeepForAbandonedRead();
+    // Some connection's abandoned read keeps the lock this mutex stands for
+    // now: nothing sent to the instrument is safe from it.
+    bool KeptForAbandonedRead() const;
+    // From now on this connection's waits, those under way included, do not
+    // wait for abandoned reads: it is being destroyed, and the program's end
+    // must not wait out their time-outs. What it still asks may meet such a
+    // read; a destructor's last words are worth less than a prompt end.
     void PassAbandonedReads();
 
     // Holds the mutex for a scope unless LockOrGiveUp gave up.
@@ -150,24 +155,28 @@ public:
 private:
     class Lockable;
 
+    // Who asks for the lock, as abandoned reads see it: the connection's own
+    // keeps never hold it up; a close, and every wait of a connection being
+    // destroyed, pass all keeps.
+    struct Asker {
+        const SharedInstrumentMutex* connection;
+        bool closing;
+        bool Passes(const std::vector<const SharedInstrumentMutex*>& keptBy) const;
+    };
+
     // The lock every connection to the instrument shares while one of them
     // holds it; made at the first.
     static std::shared_ptr<Lockable> LockOf(const std::string& instrumentName);
     std::shared_ptr<Lockable> Current() const;
-    bool LockCurrent(bool mayGiveUp, bool passKept);
+    bool LockCurrent(bool mayGiveUp, bool closing);
 
     const std::shared_ptr<Lockable> own_;
     StepForThread stepForThread_;
-    // Guards current_, depth_ and kept_, held only briefly; taken before a
-    // lock's own (keeping it and its end are one step).
-    mutable Poco::FastMutex binding_;
+    mutable Poco::FastMutex binding_; // guards current_ and depth_, held only briefly
     std::shared_ptr<Lockable> current_;
     // How often the holding thread holds current_ through this mutex.
     int depth_ = 0;
-    // The lock this connection's abandoned read keeps; none while no
-    // abandoned read runs.
-    std::shared_ptr<Lockable> kept_;
-    std::atomic<bool> passKept_{false};
+    std::atomic<bool> passKept_{false}; // set by PassAbandonedReads
 };
 
 } // namespace Tolvex

@@ -65,10 +65,8 @@ void VisaIoThread::WatchTime::Observe(Clock::duration took)
     average_ += (counted - average_) / 8;
 }
 
-VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear,
-                           AbandonedReadEnded abandonedReadEnded)
-    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear),
-      abandonedReadEnded_(std::move(abandonedReadEnded))
+VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear)
+    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear)
 {
     Start();
     Resume();
@@ -157,12 +155,12 @@ void VisaIoThread::Abandon()
     done_.notify_all();
 }
 
-bool VisaIoThread::WatchAbandonedRead()
+bool VisaIoThread::HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held)
 {
     std::lock_guard<std::mutex> lock(doneLock_);
-    if (!busy_.load(std::memory_order_acquire))
+    if (!busy_.load(std::memory_order_acquire) || heldForRead_)
         return false;
-    watched_ = true;
+    heldForRead_ = std::move(held);
     return true;
 }
 
@@ -211,19 +209,18 @@ bool VisaIoThread::AwaitDirectRequest()
 
 void VisaIoThread::Finish()
 {
-    bool watched = false;
+    std::shared_ptr<const void> held;
     {
         // Under the lock, so that a caller between its test and its sleep
         // does not miss the notification.
         std::lock_guard<std::mutex> lock(doneLock_);
         busy_.store(false, std::memory_order_release);
-        watched = std::exchange(watched_, false);
+        held.swap(heldForRead_);
     }
     // The caller of Read, or one that awaits an abandoned read.
     done_.notify_all();
-    // Idle first: whoever the end lets in finds the worker free for a read.
-    if (watched && abandonedReadEnded_)
-        abandonedReadEnded_();
+    // Idle first: whoever its end lets in finds the worker free for a read.
+    held.reset();
 }
 
 } // namespace Tolvex

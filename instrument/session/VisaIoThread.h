@@ -24,10 +24,9 @@
 // can't be called back: it runs on until the VISA library ends it, closing
 // its session does, into the buffer it was given, which must outlive it. The
 // worker keeps the count it returns to itself, so nothing of the caller's
-// stack is written after Read returned. A caller that must know when such a
-// read ends (it keeps the instrument until then) says so with
-// WatchAbandonedRead; the worker then runs the abandoned-read callback when
-// the read has ended.
+// stack is written after Read returned. A caller that must hold something
+// until such a read has ended (the instrument it keeps) hands it over with
+// HoldUntilAbandonedReadEnds; the worker lets it go once the read is over.
 #pragma once
 
 #include "foundation/threads/BasicSSThread.h"
@@ -38,6 +37,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace Tolvex {
@@ -51,14 +51,10 @@ public:
     // Runs on the thread that called Read, once per 1 ms bound that passed
     // without the read completing; no lock of the thread is held.
     using WaitingCallback = std::function<void()>;
-    // Runs on the worker when a read that WatchAbandonedRead marked has
-    // ended, after the worker is idle again.
-    using AbandonedReadEnded = std::function<void()>;
 
-    // The thread starts waiting at once. Whatever the callbacks use must
+    // The thread starts waiting at once. Whatever the callback uses must
     // outlive the thread.
-    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear,
-                          AbandonedReadEnded abandonedReadEnded = nullptr);
+    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear);
     // Stops and joins the thread; no read may be waited for. A read that was
     // abandoned is waited for: close its session first.
     ~VisaIoThread() override;
@@ -74,12 +70,11 @@ public:
     // at once (from the waiting callback: when the callback returns). Any
     // thread.
     void Abandon();
-    // After Read answered VI_ERROR_ABORT: true when a read still runs, which
-    // is then marked for the abandoned-read callback; false when none runs
-    // any more (the callback does not come). Any thread.
-    bool WatchAbandonedRead();
-    // A read runs on the worker: one that is waited for, or one abandoned.
-    bool Busy() const { return busy_.load(std::memory_order_acquire); }
+    // After Read answered VI_ERROR_ABORT: the worker keeps the object until
+    // the read that still runs has ended, and lets it go there (after the
+    // worker is idle again). False, and the object is not taken, when no
+    // read runs any more or the running read already holds one. Any thread.
+    bool HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held);
     // Waits until no read runs on the worker; an abandoned one ends when
     // the VISA library ends it. Not while a read is waited for.
     void AwaitIdle();
@@ -116,7 +111,6 @@ private:
 
     const WaitingCallback whileWaiting_;
     const std::chrono::milliseconds stayNear_;
-    const AbandonedReadEnded abandonedReadEnded_;
     Semaphore semaphore_{0, -1};
     // The request and its result. Written by the caller before the request
     // is handed on (semaphore or handOver_) and read by it after busy_ is
@@ -139,7 +133,7 @@ private:
     WatchTime workerWatch_; // the worker's alone
     std::mutex doneLock_;
     std::condition_variable done_;
-    bool watched_ = false; // under doneLock_: the running read's end is reported
+    std::shared_ptr<const void> heldForRead_; // under doneLock_: let go when the running read ends
     // Where a near worker sleeps; stopping_ sends it back to its wait set.
     std::mutex nearLock_;
     std::condition_variable near_;

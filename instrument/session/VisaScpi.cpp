@@ -77,12 +77,10 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>(
-        [this] {
-            if (!destroying_)
-                IoWaitEvent.Raise(Sylvarn::NotifyEvent());
-        },
-        VisaIoThread::kStayNear, [this] { SharedMutex().EndAbandonedRead(); });
+    ioThread_ = std::make_unique<VisaIoThread>([this] {
+        if (!destroying_)
+            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+    });
     scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     SetInstrumentWaiting([this] { return InstrumentWaitStep(); });
     ViSession manager = VI_NULL;
@@ -120,19 +118,15 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
     // The GUI thread stays live as during a pending read: the application
     // processes its events, and calls nested in them on this session are
     // refused. An abandon meanwhile ends the wait, also one that comes as
-    // the instrument comes free; so does one that ended an earlier wait (or
-    // read) for the command these calls go on with. The call given up reads
-    // as an aborted read. Inside a destructor nothing is called out: the
-    // wait is a plain one.
+    // the instrument comes free; so does a command given up before, which
+    // these calls go on with. Inside a destructor nothing is called out:
+    // the wait is a plain one.
     if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
         const std::uint64_t abandonsBefore = abandons_;
         const auto wanted = [this, abandonsBefore] {
             if (abandons_ != abandonsBefore)
-                waitAbandoned_ = true;
-            if (!waitAbandoned_)
-                return true;
-            lastReadStatus_ = VI_ERROR_ABORT;
-            return false;
+                commandGivenUp_ = true;
+            return !commandGivenUp_;
         };
         const auto run = [this, wanted] {
             if (!wanted())
@@ -185,7 +179,7 @@ void VisaScpi::Open()
             throw;
         }
         unansweredWrite_ = VI_NULL;
-        waitAbandoned_ = false;
+        commandGivenUp_ = false;
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
         if (serial)
@@ -224,7 +218,7 @@ void VisaScpi::Close()
     ioThread_->AwaitIdle();
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
-    waitAbandoned_ = false;
+    commandGivenUp_ = false;
     // Closing removed the handlers, whatever the flags said.
     exceptionEventEnabled_ = false;
     triggerEventEnabled_ = false;
@@ -236,19 +230,21 @@ void VisaScpi::WriteRaw(const std::string& bytes)
 {
     if (IsInsideOwnRead())
         return;
-    // The session's abandoned read still runs (a caller that held the
-    // instrument across it goes on): it would take this command's answer,
-    // or leave it for the next session's read. Nothing is written, and the
-    // read after it ends at once.
-    if (ioThread_->Busy())
+    // An abandoned read keeps the instrument (a caller that held it across
+    // the abandon goes on): it would take this command's answer, or leave
+    // it for the next session's read. Nothing is written, and the read
+    // after it ends at once. A destructor's commands go all the same.
+    if (!destroying_ && SharedMutex().KeptForAbandonedRead()) {
+        commandGivenUp_ = true;
         return;
+    }
     const ViSession session = session_;
     CommandTextEvent.Raise(ProcessStatusEvent(bytes));
     ViUInt32 written = 0;
     const ViStatus status =
         viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
     unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
-    waitAbandoned_ = false;
+    commandGivenUp_ = false;
     viFlush(session, VI_WRITE_BUF);
 }
 
@@ -263,7 +259,7 @@ std::string VisaScpi::ReadRaw()
     const ViSession session = session_;
     // The wait for the instrument that this read's command (or the read
     // itself) waited for was abandoned: its answer is not waited for.
-    if (waitAbandoned_) {
+    if (commandGivenUp_) {
         lastReadStatus_ = VI_ERROR_ABORT;
         return std::string();
     }
@@ -302,16 +298,11 @@ std::string VisaScpi::ReadRaw()
         }
     }
     GiveBackUnusedRoom(result);
-    if (status == VI_ERROR_ABORT) {
-        // Abandoned: the VISA read may run on and take the answer. Until it
-        // ends, the instrument stays kept for it (no other session's
-        // command goes to it), and this session's calls give up at once as
-        // after an abandoned wait.
-        SharedMutex().KeepForAbandonedRead();
-        if (!ioThread_->WatchAbandonedRead())
-            SharedMutex().EndAbandonedRead();
-        waitAbandoned_ = true;
-    }
+    // Abandoned, the VISA read may run on and take the next answer: the
+    // instrument stays kept for it until it has ended. (A read refused
+    // while it runs finds it kept already.)
+    if (status == VI_ERROR_ABORT)
+        ioThread_->HoldUntilAbandonedReadEnds(SharedMutex().KeepForAbandonedRead());
     lastReadStatus_ = status;
     if (status == VI_ERROR_TMO)
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
@@ -328,7 +319,8 @@ void VisaScpi::AbandonRead()
 
 ViStatus VisaScpi::LastReadStatus() const
 {
-    return lastReadStatus_;
+    // A call that gave its wait for the instrument up read nothing.
+    return LastCallGivenUp() ? VI_ERROR_ABORT : lastReadStatus_.load();
 }
 
 bool VisaScpi::LastReadWhole() const

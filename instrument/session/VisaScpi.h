@@ -82,13 +82,14 @@
 // Close, and so the destructor, end it by closing the session, and wait for
 // it to end (a library that lets a read run on after its session closed
 // makes them wait its time-out out). Until it has ended the read keeps the
-// instrument: no session's command reaches it, so that the answer the read
-// takes is no other's. Other sessions wait for it as for a question in
-// flight; this session's calls give up at once (as after an abandoned wait,
-// and a write made inside a hold taken before the abandon writes nothing).
-// Only Close, which sends nothing to the instrument, and the calls of a
-// session being destroyed do not wait for it, so that the program's end
-// never waits out its time-out.
+// instrument, so that the answer it takes is no other's: other sessions
+// wait for it as for a question in flight, and nothing is written to the
+// instrument (a write made meanwhile, by this session or by a thread that
+// held the instrument across the abandon, writes nothing, and the read
+// after it ends at once). This session's own calls do not wait for it:
+// their reads end at once while it runs. Close, which sends nothing to the
+// instrument, and the calls of a session being destroyed do not wait for
+// it either, so that the program's end never waits out its time-out.
 //
 // Refused writes: when the VISA library reports that the instrument did not
 // take a command (no listeners, a time-out or an I/O error of the write),
@@ -180,8 +181,10 @@ public:
     // instrument as well.
     void AbandonRead();
     // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
-    // for a read skipped after a refused write; VI_SUCCESS before the first).
-    // Meant for the thread that made the read, right after it.
+    // for a read skipped after a refused write; VI_SUCCESS before the first);
+    // VI_ERROR_ABORT when the calling thread's last Read or Query gave its
+    // wait for the instrument up. Meant for the thread that made the read,
+    // right after it.
     ViStatus LastReadStatus() const;
     // LastReadStatus is a success status.
     bool LastReadWhole() const override;
@@ -324,10 +327,13 @@ private:
     std::atomic<ViSession> unansweredWrite_{VI_NULL};
     std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
     // Counts the AbandonRead calls, so that a wait sees one made while it
-    // waits; set when one ended a GUI-thread wait for the instrument, until
-    // the next write, Open or Close.
+    // waits.
     std::atomic<std::uint64_t> abandons_{0};
-    std::atomic<bool> waitAbandoned_{false};
+    // A command was given up (an abandon ended the GUI thread's wait for the
+    // instrument, or it was not written while an abandoned read kept the
+    // instrument), until the next write, Open or Close: reads and GUI-thread
+    // waits end at once.
+    std::atomic<bool> commandGivenUp_{false};
     // Set by BeginDestruction.
     std::atomic<bool> destroying_{false};
     // Set by a probe's wait that gave its instrument up; scan thread only.

@@ -58,6 +58,8 @@ const char* const kScanExpression = "(GPIB)?*INSTR";
 class MeterSession : public TestSupport::ObservedSession {
 public:
     void OpenOnMeter() { TestSupport::OpenOn(*this, kMeter, VI_INTF_GPIB, "M22"); }
+    // For a driver's own hold of the instrument.
+    Tolvex::Mutex& InstrumentLockForTest() { return InstrumentMutex(); }
 };
 
 // Opens each session on the meter; false unless all are open.
@@ -630,6 +632,28 @@ std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()
 
 } // namespace
 
+namespace {
+
+// A session whose waits for the instrument give up once told to, on any
+// thread: a worker's wait that a regression would make endless ends with
+// the test.
+class StoppableSession : public MeterSession {
+public:
+    StoppableSession()
+    {
+        SetInstrumentWaiting([this] {
+            const auto goOn = [this] { return !stopped_.load(); };
+            return Tolvex::SharedInstrumentMutex::WaitStep{goOn, goOn};
+        });
+    }
+    void StopWaiting() { stopped_ = true; }
+
+private:
+    std::atomic<bool> stopped_{false};
+};
+
+} // namespace
+
 // A query's read is abandoned while its VISA read still runs. Another
 // session's query, asked after the abandon or queued before it, waits until
 // that read has ended, however it ends, and then gets its own answer: the
@@ -643,12 +667,12 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         bool closeIt;                 // the test closes the abandoning session
         bool queuedBeforeTheAbandon;  // the other query waits for the read before it is abandoned
     };
-    // Long enough against the few steps the test takes before the read ends.
-    const Answer late = Answer::Text("late").Delayed(500000);
+    // Long against the few steps the test takes while the read runs.
+    const Answer late = Answer::Text("late").Delayed(2000000);
     const std::vector<Row> rows = {
         {"its answer comes and is dropped", late, 60000000, false, false},
         {"its answer comes and is dropped, the other query queued first", late, 60000000, false, true},
-        {"it times out", Answer::Silence(), 1000000, false, false},
+        {"it times out", Answer::Silence(), 2000000, false, false},
         {"its session closes", Answer::Silence(), 60000000, true, true},
     };
     for (const Row& row : rows) {
@@ -658,7 +682,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         Bench(kMeterBench);
         ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", row.slow));
         MeterSession abandoning;
-        MeterSession other;
+        StoppableSession other;
         ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
         abandoning.SetTimeout(row.timeoutMs);
         // Should the other query's answer go to the abandoned read, its own
@@ -667,7 +691,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
 
         std::string otherAnswer;
         std::thread asking;
-        TestSupport::JoinGuard joinAsking(asking, [&] { abandoning.Close(); });
+        TestSupport::JoinGuard joinAsking(asking, [&] { other.StopWaiting(); });
         const auto ask = [&] { asking = std::thread([&] { otherAnswer = other.Query("VOLT?"); }); };
         bool queuedFirst = true;
         const std::string abandonedAnswer = AbandonedSlowQuery(abandoning, [&] {
@@ -678,7 +702,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         });
         EXPECT_EQ("", abandonedAnswer);
         EXPECT_TRUE(queuedFirst);
-        if (!row.queuedBeforeTheAbandon)
+        if (!asking.joinable())
             ask();
 
         EXPECT_TRUE(TestSupport::WaitUntil(
@@ -687,13 +711,100 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         EXPECT_EQ(1u, other.Waits().keptForAbandonedReads);
         if (row.closeIt)
             abandoning.Close();
-        asking.join();
+        {
+            // A keep that never ends leaves the query waiting: it gives up.
+            TestSupport::Watchdog watchdog([&] { other.StopWaiting(); });
+            asking.join();
+        }
 
         EXPECT_EQ("+2.5", otherAnswer);
         EXPECT_EQ(Lines({"SLOW?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
         EXPECT_EQ(0u, other.Waits().keptForAbandonedReads);
         EXPECT_EQ(0u, SimBench::PendingReadCount());
     }
+}
+
+// While its abandoned read runs, the abandoning session's own calls do not
+// wait for it, a driver's hold of the instrument included: they end at once,
+// send nothing and read nothing. Nor does a call of another session made by
+// a thread that held the instrument across the abandon send anything. Once
+// the read has ended, the session waits for other sessions' questions and
+// asks as ever.
+TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
+{
+    struct Row {
+        const char* name;
+        // Run on the GUI thread right after the abandon, with the meter held
+        // by it (through the abandoning session's mutex) when asked.
+        std::function<std::string(MeterSession& abandoning, MeterSession& other)> call;
+        bool holdAcrossTheAbandon;
+    };
+    const std::vector<Row> rows = {
+        {"the session's query", [](MeterSession& a, MeterSession&) { return a.Query("VOLT?"); }, false},
+        {"the session's query in a driver's hold",
+         [](MeterSession& a, MeterSession&) {
+             Tolvex::MutexLock hold(a.InstrumentLockForTest());
+             return a.Query("VOLT?");
+         },
+         false},
+        {"another session's query by the thread that held the meter",
+         [](MeterSession&, MeterSession& o) { return o.Query("VOLT?"); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Bench(kMeterBench);
+        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+        MeterSession abandoning;
+        MeterSession other;
+        ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
+        // Nothing answers "SLOW?": its read would run this minute out.
+        abandoning.SetTimeout(60000000);
+        // A call that waits for the abandoned read is ended by closing it.
+        TestSupport::Watchdog watchdog([&] { abandoning.Close(); });
+        std::string result;
+        {
+            std::unique_ptr<Tolvex::MutexLock> hold;
+            if (row.holdAcrossTheAbandon)
+                hold = std::make_unique<Tolvex::MutexLock>(other.InstrumentLockForTest());
+            EXPECT_EQ("", AbandonedSlowQuery(abandoning));
+            result = row.call(abandoning, other);
+        }
+        watchdog.Done();
+
+        EXPECT_FALSE(watchdog.Fired()) << "the call waited for the abandoned read";
+        EXPECT_EQ("", result);
+        EXPECT_EQ(Lines({"SLOW?"}), SimBench::ReceivedLines(kMeter)) << "a command reached the meter";
+        EXPECT_EQ(1u, SimBench::PendingReadCount()) << "the abandoned read has ended";
+    }
+
+    // The read ends by its time-out; then the session waits for another
+    // session's question like any call, and gets its answer.
+    SimBench::Reset();
+    SimBench::SetTimeScale(0.001);
+    Bench(kMeterBench);
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+    MeterSession abandoning;
+    MeterSession worker;
+    ASSERT_TRUE(OpenOnMeter({&abandoning, &worker}));
+    abandoning.SetTimeout(100000);
+    EXPECT_EQ("", AbandonedSlowQuery(abandoning));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return worker.Waits().keptForAbandonedReads == 0; }));
+    QuestionInFlight question(worker);
+    ASSERT_TRUE(question.Held());
+    TestSupport::Watchdog watchdog([&] { question.Release(); });
+    bool waited = false;
+    TestSupport::NotifyCall releasing([&] {
+        waited = true;
+        question.Release();
+    });
+    releasing.Attach(abandoning.IoWaitEvent);
+    EXPECT_EQ("+2.5", abandoning.Query("VOLT?"));
+    abandoning.IoWaitEvent.Disconnect();
+    watchdog.Done();
+    EXPECT_TRUE(waited) << "the query did not wait for the worker's question";
+    EXPECT_EQ("+1.5", question.Finish());
 }
 
 namespace {
@@ -745,4 +856,50 @@ TEST_F(InstrumentWait, NoDestructorWaitsForAnAbandonedRead)
         EXPECT_EQ(Lines({"SLOW?", "SYST:LOC"}), SimBench::ReceivedLines(kMeter));
         EXPECT_EQ(0u, SimBench::PendingReadCount());
     }
+}
+
+namespace {
+
+// A session with a worker of its own, which its destructor joins after it
+// has begun (as a driver's support thread).
+class JoiningItsWorker : public MeterSession {
+public:
+    ~JoiningItsWorker() override
+    {
+        BeginDestruction();
+        if (worker_.joinable())
+            worker_.join();
+    }
+    void AskOnWorker() { worker_ = std::thread([this] { Query("VOLT?"); }); }
+
+private:
+    std::thread worker_;
+};
+
+} // namespace
+
+// The worker of a session waits for the meter, which another session's
+// abandoned read keeps for ever (no answer, an endless time-out). The
+// session is destroyed and joins its worker: from its destruction on, the
+// wait already under way passes the keep, and the destructor ends.
+TEST_F(InstrumentWait, AWaitUnderWayWhenItsSessionIsDestroyedPassesAnAbandonedRead)
+{
+    Bench(kMeterBench);
+    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+    MeterSession abandoning;
+    auto joining = std::make_unique<JoiningItsWorker>();
+    ASSERT_TRUE(OpenOnMeter({&abandoning, joining.get()}));
+    abandoning.SetTimeout(2000000000);
+    EXPECT_EQ("", AbandonedSlowQuery(abandoning));
+
+    // A wait that does not pass the keep is ended by closing every VISA
+    // object, which ends the abandoned read.
+    TestSupport::Watchdog watchdog([] { SimBench::Reset(); });
+    joining->AskOnWorker();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return abandoning.Waits().queued == 1; }));
+    joining.reset();
+    watchdog.Done();
+
+    EXPECT_FALSE(watchdog.Fired()) << "the destructor waited for its worker, which waited for the abandoned read";
+    EXPECT_EQ(Lines({"SLOW?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
 }

@@ -7,6 +7,7 @@
 #include "tests/support/JoinGuard.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
+#include "tests/support/Watchdog.h"
 
 #include "foundation/threads/Mutex.h"
 #include "instrument/session/VisaScpi.h"
@@ -62,12 +63,12 @@ public:
         });
     }
 
-    // From now on a waiting thread runs a step that never gives up, and asks
-    // whether it is still wanted once the lock comes to it.
-    void WaitWhile(std::function<bool()> wanted)
+    // From now on a waiting thread runs a step that goes on until stopped,
+    // and asks whether it is still wanted once the lock comes to it.
+    void WaitWhile(std::function<bool()> notStopped, std::function<bool()> wanted)
     {
-        SetInstrumentWaiting([wanted = std::move(wanted)] {
-            return Tolvex::SharedInstrumentMutex::WaitStep{[] { return true; }, wanted};
+        SetInstrumentWaiting([notStopped = std::move(notStopped), wanted = std::move(wanted)] {
+            return Tolvex::SharedInstrumentMutex::WaitStep{notStopped, wanted};
         });
     }
 
@@ -222,7 +223,11 @@ TEST_F(SharedInstrumentMutexTest, AWaitNoLongerWantedWhenTheLockComesLeavesItToT
         ASSERT_TRUE(c->IsOpen());
     }
     std::atomic<bool> wanted{true};
-    givingUp.WaitWhile([&] { return wanted.load(); });
+    // Ends both waits, should a regression leave them waiting.
+    std::atomic<bool> stopped{false};
+    const auto notStopped = [&] { return !stopped.load(); };
+    givingUp.WaitWhile(notStopped, [&] { return wanted.load(); });
+    next.WaitWhile(notStopped, nullptr);
     const auto queued = [&] { return holder.Shared().WaitingForTest().queued; };
 
     std::atomic<bool> tookIt{true};
@@ -230,8 +235,8 @@ TEST_F(SharedInstrumentMutexTest, AWaitNoLongerWantedWhenTheLockComesLeavesItToT
     std::thread first;
     std::thread second;
     // Joined once the holder has let go, on every way out.
-    TestSupport::JoinGuard joinFirst(first);
-    TestSupport::JoinGuard joinSecond(second);
+    TestSupport::JoinGuard joinFirst(first, [&] { stopped = true; });
+    TestSupport::JoinGuard joinSecond(second, [&] { stopped = true; });
     {
         MutexLock hold(holder.InstrumentMutex());
         first = std::thread([&] {
@@ -241,14 +246,18 @@ TEST_F(SharedInstrumentMutexTest, AWaitNoLongerWantedWhenTheLockComesLeavesItToT
         });
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return queued() == 1; }));
         second = std::thread([&] {
-            MutexLock waited(next.InstrumentMutex());
-            nextHeld = true;
+            nextHeld = next.Shared().LockOrGiveUp();
+            if (nextHeld)
+                next.Shared().Unlock();
         });
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return queued() == 2; }));
         wanted = false;
     }
-    first.join();
-    second.join();
+    {
+        TestSupport::Watchdog watchdog([&] { stopped = true; });
+        first.join();
+        second.join();
+    }
 
     EXPECT_FALSE(tookIt) << "the wait given up took the lock";
     EXPECT_TRUE(nextHeld);
