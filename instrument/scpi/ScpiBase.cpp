@@ -39,6 +39,11 @@ struct LastAnswer {
 };
 thread_local LastAnswer lastAnswer;
 
+// The connections, by serial, whose last command on this thread was not
+// written (its wait for the instrument given up, or refused by the
+// transport): the read that would answer it has nothing to wait for.
+thread_local std::vector<std::uint64_t> commandsGivenUp;
+
 std::atomic<std::uint64_t> nextConnectionSerial{1};
 
 } // namespace
@@ -173,10 +178,14 @@ void ScpiBase::Write(const std::string& command)
 {
     if (Refused())
         return;
+    ForgetCommandGivenUp();
     SharedInstrumentMutex::Hold lock(mutex_);
-    // Closed by another thread while this one waited for the lock, or the
-    // wait was given up.
-    if (!lock || !IsOpen())
+    if (!lock) {
+        MarkCommandGivenUp();
+        return;
+    }
+    // Closed by another thread while this one waited for the lock.
+    if (!IsOpen())
         return;
     lastCommand_ = command;
     WriteRaw(command + "\n");
@@ -231,12 +240,31 @@ bool ScpiBase::LastCallGivenUp() const
     return lastAnswer.connection == serial_ && lastAnswer.givenUp;
 }
 
+void ScpiBase::MarkCommandGivenUp()
+{
+    if (!CommandGivenUp())
+        commandsGivenUp.push_back(serial_);
+}
+
+bool ScpiBase::CommandGivenUp() const
+{
+    return std::find(commandsGivenUp.begin(), commandsGivenUp.end(), serial_) != commandsGivenUp.end();
+}
+
+void ScpiBase::ForgetCommandGivenUp()
+{
+    commandsGivenUp.erase(std::remove(commandsGivenUp.begin(), commandsGivenUp.end(), serial_),
+                          commandsGivenUp.end());
+}
+
 std::string ScpiBase::Query(const std::string& command, bool raw)
 {
     if (Refused())
         return std::string();
+    ForgetCommandGivenUp();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
+        MarkCommandGivenUp();
         lastAnswer = {serial_, false, false, true};
         return std::string();
     }
@@ -248,8 +276,10 @@ std::string ScpiBase::Ask(const std::string& command)
 {
     if (Refused())
         return std::string();
+    ForgetCommandGivenUp();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
+        MarkCommandGivenUp();
         lastAnswer = {serial_, false, false, true};
         return std::string();
     }

@@ -256,6 +256,14 @@ protected:
     // gave its wait for the instrument up (SetInstrumentWaiting) and so
     // read nothing.
     bool LastCallGivenUp() const;
+    // The calling thread's last command on this connection was not written:
+    // its wait for the instrument was given up (Write and Query mark that),
+    // or the transport refused it. Until the thread's next command on the
+    // connection, or it opens or closes it, the transport's reads on that
+    // thread have no answer to wait for.
+    void MarkCommandGivenUp();
+    bool CommandGivenUp() const;
+    void ForgetCommandGivenUp();
     // True on the thread that is inside a read of this connection (Read or
     // the transport's ReadRaw), that is inside a callback the pending read
     // makes.

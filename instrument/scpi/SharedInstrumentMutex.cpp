@@ -55,6 +55,11 @@ public:
                     break;
                 }
                 if (!handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine)) {
+                    // A wait given up already calls nothing out.
+                    if (mayGiveUp && step.wanted && !step.wanted()) {
+                        Leave(waiter);
+                        return false;
+                    }
                     waiter.inStep = true;
                     guard.unlock();
                     bool goOn = true;
@@ -394,8 +399,11 @@ SharedInstrumentMutex::AbandonedReadKeep SharedInstrumentMutex::KeepForAbandoned
     const std::shared_ptr<Lockable> kept = Current();
     kept->Keep(this);
     // The keep ends with the last copy of the token, on whichever thread
-    // lets it go.
-    return AbandonedReadKeep(nullptr, [kept, this](const void*) { kept->EndKeep(this); });
+    // lets it go. The token points at this mutex, only as the key of the
+    // keep (and so that it tests true).
+    return AbandonedReadKeep(this, [kept](const void* connection) {
+        kept->EndKeep(static_cast<const SharedInstrumentMutex*>(connection));
+    });
 }
 
 bool SharedInstrumentMutex::KeptForAbandonedRead() const

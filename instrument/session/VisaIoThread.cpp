@@ -157,11 +157,16 @@ void VisaIoThread::Abandon()
 
 bool VisaIoThread::HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held)
 {
-    std::lock_guard<std::mutex> lock(doneLock_);
-    if (!busy_.load(std::memory_order_acquire) || heldForRead_)
-        return false;
-    heldForRead_ = std::move(held);
-    return true;
+    {
+        std::lock_guard<std::mutex> lock(doneLock_);
+        if (busy_.load(std::memory_order_acquire) && !heldForRead_) {
+            heldForRead_ = std::move(held);
+            return true;
+        }
+    }
+    // Not under the lock: letting it go may run anything.
+    held.reset();
+    return false;
 }
 
 void VisaIoThread::AwaitIdle()

@@ -70,10 +70,11 @@ public:
     // at once (from the waiting callback: when the callback returns). Any
     // thread.
     void Abandon();
-    // After Read answered VI_ERROR_ABORT: the worker keeps the object until
-    // the read that still runs has ended, and lets it go there (after the
-    // worker is idle again). False, and the object is not taken, when no
-    // read runs any more or the running read already holds one. Any thread.
+    // After Read answered VI_ERROR_ABORT: the worker keeps the object (not
+    // an empty one) until the read that still runs has ended, and lets it
+    // go there, after the worker is idle again. False, and the object is let
+    // go at once, when no read runs any more or the running read already
+    // holds one. Any thread.
     bool HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held);
     // Waits until no read runs on the worker; an abandoned one ends when
     // the VISA library ends it. Not while a read is waited for.

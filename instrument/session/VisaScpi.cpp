@@ -118,19 +118,13 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
     // The GUI thread stays live as during a pending read: the application
     // processes its events, and calls nested in them on this session are
     // refused. An abandon meanwhile ends the wait, also one that comes as
-    // the instrument comes free; so does a command given up before, which
-    // these calls go on with. Inside a destructor nothing is called out:
-    // the wait is a plain one.
+    // the instrument comes free; so does a command of this thread given up
+    // before, which its calls go on with (the read of its answer). Inside a
+    // destructor nothing is called out: the wait is a plain one.
     if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
         const std::uint64_t abandonsBefore = abandons_;
-        const auto wanted = [this, abandonsBefore] {
-            if (abandons_ != abandonsBefore)
-                commandGivenUp_ = true;
-            return !commandGivenUp_;
-        };
+        const auto wanted = [this, abandonsBefore] { return abandons_ == abandonsBefore && !CommandGivenUp(); };
         const auto run = [this, wanted] {
-            if (!wanted())
-                return false;
             {
                 ReadScope waiting(this, ReadKind::Transport);
                 IoWaitEvent.Raise(Sylvarn::NotifyEvent());
@@ -179,7 +173,7 @@ void VisaScpi::Open()
             throw;
         }
         unansweredWrite_ = VI_NULL;
-        commandGivenUp_ = false;
+        ForgetCommandGivenUp();
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
         if (serial)
@@ -218,7 +212,7 @@ void VisaScpi::Close()
     ioThread_->AwaitIdle();
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
-    commandGivenUp_ = false;
+    ForgetCommandGivenUp();
     // Closing removed the handlers, whatever the flags said.
     exceptionEventEnabled_ = false;
     triggerEventEnabled_ = false;
@@ -235,7 +229,7 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     // it for the next session's read. Nothing is written, and the read
     // after it ends at once. A destructor's commands go all the same.
     if (!destroying_ && SharedMutex().KeptForAbandonedRead()) {
-        commandGivenUp_ = true;
+        MarkCommandGivenUp();
         return;
     }
     const ViSession session = session_;
@@ -244,7 +238,7 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     const ViStatus status =
         viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
     unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
-    commandGivenUp_ = false;
+    ForgetCommandGivenUp();
     viFlush(session, VI_WRITE_BUF);
 }
 
@@ -259,7 +253,7 @@ std::string VisaScpi::ReadRaw()
     const ViSession session = session_;
     // The wait for the instrument that this read's command (or the read
     // itself) waited for was abandoned: its answer is not waited for.
-    if (commandGivenUp_) {
+    if (CommandGivenUp()) {
         lastReadStatus_ = VI_ERROR_ABORT;
         return std::string();
     }

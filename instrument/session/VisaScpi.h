@@ -42,10 +42,10 @@
 // AbandonRead during such a wait ends it, also one that comes as the
 // instrument comes free: the call gives up (a Write writes nothing, a Read
 // or Query reads nothing: the closed-session result, LastAnswerWhole is
-// false and LastReadStatus VI_ERROR_ABORT), and until the next write, Open
-// or Close every read of the session and every GUI-thread wait for its
-// instrument ends the same way at once, so that the read that follows a
-// command given up does not wait for its answer. Inside a destructor
+// false and LastReadStatus VI_ERROR_ABORT). Until that thread's next
+// command on the session, Open or Close, its reads of the session (and its
+// waits for the instrument) end the same way at once, so that the read that
+// follows a command given up does not wait for its answer. Inside a destructor
 // (BeginDestruction) no wait calls anything out: the session waits plainly,
 // without IoWaitEvent. On a scan thread the wait ends when the thread's
 // owner stops it (the session is destroyed): the probe gives the instrument
@@ -83,7 +83,7 @@
 // it to end (a library that lets a read run on after its session closed
 // makes them wait its time-out out). Until it has ended the read keeps the
 // instrument, so that the answer it takes is no other's: other sessions
-// wait for it as for a question in flight, and nothing is written to the
+// wait for it as for a question in flight, and no command text goes to the
 // instrument (a write made meanwhile, by this session or by a thread that
 // held the instrument across the abandon, writes nothing, and the read
 // after it ends at once). This session's own calls do not wait for it:
@@ -329,11 +329,6 @@ private:
     // Counts the AbandonRead calls, so that a wait sees one made while it
     // waits.
     std::atomic<std::uint64_t> abandons_{0};
-    // A command was given up (an abandon ended the GUI thread's wait for the
-    // instrument, or it was not written while an abandoned read kept the
-    // instrument), until the next write, Open or Close: reads and GUI-thread
-    // waits end at once.
-    std::atomic<bool> commandGivenUp_{false};
     // Set by BeginDestruction.
     std::atomic<bool> destroying_{false};
     // Set by a probe's wait that gave its instrument up; scan thread only.

@@ -632,28 +632,6 @@ std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()
 
 } // namespace
 
-namespace {
-
-// A session whose waits for the instrument give up once told to, on any
-// thread: a worker's wait that a regression would make endless ends with
-// the test.
-class StoppableSession : public MeterSession {
-public:
-    StoppableSession()
-    {
-        SetInstrumentWaiting([this] {
-            const auto goOn = [this] { return !stopped_.load(); };
-            return Tolvex::SharedInstrumentMutex::WaitStep{goOn, goOn};
-        });
-    }
-    void StopWaiting() { stopped_ = true; }
-
-private:
-    std::atomic<bool> stopped_{false};
-};
-
-} // namespace
-
 // A query's read is abandoned while its VISA read still runs. Another
 // session's query, asked after the abandon or queued before it, waits until
 // that read has ended, however it ends, and then gets its own answer: the
@@ -668,11 +646,11 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         bool queuedBeforeTheAbandon;  // the other query waits for the read before it is abandoned
     };
     // Long against the few steps the test takes while the read runs.
-    const Answer late = Answer::Text("late").Delayed(2000000);
+    const Answer late = Answer::Text("late").Delayed(1000000);
     const std::vector<Row> rows = {
         {"its answer comes and is dropped", late, 60000000, false, false},
         {"its answer comes and is dropped, the other query queued first", late, 60000000, false, true},
-        {"it times out", Answer::Silence(), 2000000, false, false},
+        {"it times out", Answer::Silence(), 1000000, false, false},
         {"its session closes", Answer::Silence(), 60000000, true, true},
     };
     for (const Row& row : rows) {
@@ -682,7 +660,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         Bench(kMeterBench);
         ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", row.slow));
         MeterSession abandoning;
-        StoppableSession other;
+        MeterSession other;
         ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
         abandoning.SetTimeout(row.timeoutMs);
         // Should the other query's answer go to the abandoned read, its own
@@ -691,7 +669,9 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
 
         std::string otherAnswer;
         std::thread asking;
-        TestSupport::JoinGuard joinAsking(asking, [&] { other.StopWaiting(); });
+        // The worker waits plainly, woken only by a hand-over: closing the
+        // abandoning session, which ends its read, lets it go.
+        TestSupport::JoinGuard joinAsking(asking, [&] { abandoning.Close(); });
         const auto ask = [&] { asking = std::thread([&] { otherAnswer = other.Query("VOLT?"); }); };
         bool queuedFirst = true;
         const std::string abandonedAnswer = AbandonedSlowQuery(abandoning, [&] {
@@ -712,9 +692,12 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         if (row.closeIt)
             abandoning.Close();
         {
-            // A keep that never ends leaves the query waiting: it gives up.
-            TestSupport::Watchdog watchdog([&] { other.StopWaiting(); });
+            // A keep that never ends, or whose end hands nothing over, leaves
+            // the query waiting.
+            TestSupport::Watchdog watchdog([&] { abandoning.Close(); });
             asking.join();
+            watchdog.Done();
+            EXPECT_FALSE(watchdog.Fired()) << "the other query waited on after the abandoned read ended";
         }
 
         EXPECT_EQ("+2.5", otherAnswer);
@@ -779,8 +762,9 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
         EXPECT_EQ(1u, SimBench::PendingReadCount()) << "the abandoned read has ended";
     }
 
-    // The read ends by its time-out; then the session waits for another
-    // session's question like any call, and gets its answer.
+    // A command refused while the read runs, which ends by its time-out;
+    // then the session waits for another session's question like any call,
+    // and gets its answer.
     SimBench::Reset();
     SimBench::SetTimeScale(0.001);
     Bench(kMeterBench);
@@ -790,7 +774,10 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
     ASSERT_TRUE(OpenOnMeter({&abandoning, &worker}));
     abandoning.SetTimeout(100000);
     EXPECT_EQ("", AbandonedSlowQuery(abandoning));
+    abandoning.Write("ABOR");
+    EXPECT_EQ("", abandoning.Read());
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return worker.Waits().keptForAbandonedReads == 0; }));
+    EXPECT_EQ(Lines({"SLOW?"}), SimBench::ReceivedLines(kMeter)) << "the command refused reached the meter";
     QuestionInFlight question(worker);
     ASSERT_TRUE(question.Held());
     TestSupport::Watchdog watchdog([&] { question.Release(); });
@@ -804,6 +791,7 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
     abandoning.IoWaitEvent.Disconnect();
     watchdog.Done();
     EXPECT_TRUE(waited) << "the query did not wait for the worker's question";
+    EXPECT_EQ(VI_SUCCESS, abandoning.LastReadStatus());
     EXPECT_EQ("+1.5", question.Finish());
 }
 

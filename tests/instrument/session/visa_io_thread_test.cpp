@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -166,6 +167,40 @@ TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
         EXPECT_EQ(std::vector<std::uint32_t>(notified.size(), KernelThreadId()), notified);
     }
     owner_->IoWaitEvent.Disconnect();
+}
+
+// A read abandoned while it runs holds what its caller hands over until the
+// read has ended, and lets it go then; a second hand-over for the same read,
+// and one when no read runs, are let go at once.
+TEST_F(VisaIoThreadTest, AnAbandonedReadHoldsWhatItIsHandedUntilItHasEnded)
+{
+    VisaIoThread io(RaiseIoWait());
+    ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Silence()));
+    // A minute at the test's time scale: closing the session ends the read.
+    ASSERT_GE(viSetAttribute(session_, VI_ATTR_TMO_VALUE, 60000000), VI_SUCCESS);
+    TestSupport::NotifyCall abandoning([&] { io.Abandon(); });
+    abandoning.Attach(owner_->IoWaitEvent);
+    ViStatus status = VI_SUCCESS;
+    EXPECT_EQ("", Ask(io, "SLOW?", status));
+    owner_->IoWaitEvent.Disconnect();
+    ASSERT_EQ(VI_ERROR_ABORT, status);
+
+    auto firstHeld = std::make_shared<int>(1);
+    const std::weak_ptr<int> first = firstHeld;
+    EXPECT_TRUE(io.HoldUntilAbandonedReadEnds(std::move(firstHeld)));
+    auto secondHeld = std::make_shared<int>(2);
+    const std::weak_ptr<int> second = secondHeld;
+    EXPECT_FALSE(io.HoldUntilAbandonedReadEnds(std::move(secondHeld)));
+    EXPECT_TRUE(second.expired()) << "the read took a second object";
+    EXPECT_FALSE(first.expired()) << "the object went before the read ended";
+
+    ASSERT_GE(viClose(session_), VI_SUCCESS);
+    io.AwaitIdle();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return first.expired(); }));
+    auto lateHeld = std::make_shared<int>(3);
+    const std::weak_ptr<int> late = lateHeld;
+    EXPECT_FALSE(io.HoldUntilAbandonedReadEnds(std::move(lateHeld)));
+    EXPECT_TRUE(late.expired());
 }
 
 } // namespace
