@@ -142,6 +142,16 @@ private:
 
 class InstrumentWait : public DiscoveryTest::DiscoveryFixture {
 protected:
+    // A fresh bench whose meter answers "SLOW?" so; false when that can't
+    // be set.
+    bool FreshMeterBench(const Answer& slow)
+    {
+        SimBench::Reset();
+        SimBench::SetTimeScale(0.001);
+        Bench(kMeterBench);
+        return SimBench::SetAnswer(kMeter, "SLOW?", slow);
+    }
+
     // How many sessions the meter was opened in so far.
     static std::size_t MeterOpenings()
     {
@@ -655,10 +665,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        SimBench::Reset();
-        SimBench::SetTimeScale(0.001);
-        Bench(kMeterBench);
-        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", row.slow));
+        ASSERT_TRUE(FreshMeterBench(row.slow));
         MeterSession abandoning;
         MeterSession other;
         ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
@@ -735,10 +742,7 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        SimBench::Reset();
-        SimBench::SetTimeScale(0.001);
-        Bench(kMeterBench);
-        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+        ASSERT_TRUE(FreshMeterBench(Answer::Silence()));
         MeterSession abandoning;
         MeterSession other;
         ASSERT_TRUE(OpenOnMeter({&abandoning, &other}));
@@ -765,10 +769,7 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
     // A command refused while the read runs, which ends by its time-out;
     // then the session waits for another session's question like any call,
     // and gets its answer.
-    SimBench::Reset();
-    SimBench::SetTimeScale(0.001);
-    Bench(kMeterBench);
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+    ASSERT_TRUE(FreshMeterBench(Answer::Silence()));
     MeterSession abandoning;
     MeterSession worker;
     ASSERT_TRUE(OpenOnMeter({&abandoning, &worker}));
@@ -818,10 +819,7 @@ TEST_F(InstrumentWait, NoDestructorWaitsForAnAbandonedRead)
 {
     for (const bool abandoningFirst : {true, false}) {
         SCOPED_TRACE(abandoningFirst ? "the abandoning session first" : "the other session first");
-        SimBench::Reset();
-        SimBench::SetTimeScale(0.001);
-        Bench(kMeterBench);
-        ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+        ASSERT_TRUE(FreshMeterBench(Answer::Silence()));
         auto abandoning = std::make_unique<MeterSession>();
         auto other = std::make_unique<LocalOnClose>();
         ASSERT_TRUE(OpenOnMeter({abandoning.get(), other.get()}));
@@ -872,8 +870,7 @@ private:
 // wait already under way passes the keep, and the destructor ends.
 TEST_F(InstrumentWait, AWaitUnderWayWhenItsSessionIsDestroyedPassesAnAbandonedRead)
 {
-    Bench(kMeterBench);
-    ASSERT_TRUE(SimBench::SetAnswer(kMeter, "SLOW?", Answer::Silence()));
+    ASSERT_TRUE(FreshMeterBench(Answer::Silence()));
     MeterSession abandoning;
     auto joining = std::make_unique<JoiningItsWorker>();
     ASSERT_TRUE(OpenOnMeter({&abandoning, joining.get()}));
