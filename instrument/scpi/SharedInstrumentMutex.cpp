@@ -49,6 +49,7 @@ public:
         try {
             const WaitStep step = stepForThread ? stepForThread() : WaitStep();
             waiter.withStep = static_cast<bool>(step);
+            const auto givenUp = [&] { return mayGiveUp && step.wanted && !step.wanted(); };
             for (;;) {
                 if (!step) {
                     handedOver_.wait(guard, mine);
@@ -56,7 +57,7 @@ public:
                 }
                 if (!handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine)) {
                     // A wait given up already calls nothing out.
-                    if (mayGiveUp && step.wanted && !step.wanted()) {
+                    if (givenUp()) {
                         Leave(waiter);
                         return false;
                     }
@@ -83,7 +84,7 @@ public:
                 }
                 // The lock is there; a wait given up since the last step
                 // leaves it to the next waiter.
-                if (mayGiveUp && step.wanted && !step.wanted()) {
+                if (givenUp()) {
                     Leave(waiter);
                     return false;
                 }

@@ -90,7 +90,8 @@ public:
     bool LockToClose();
     bool Unlock() override;
     // True when another thread holds the lock this mutex stands for now,
-    // through any connection.
+    // through any connection, or another connection's abandoned read keeps
+    // it.
     bool IsLocked() override;
     // Test hook: the waits queued now for the lock this mutex stands for,
     // through any connection, how many of them run a step, and how many

@@ -238,7 +238,7 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     const ViStatus status =
         viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
     unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
-    ForgetCommandGivenUp();
+    ForgetCommandGivenUp(); // for a caller that writes through WriteRaw alone
     viFlush(session, VI_WRITE_BUF);
 }
 
@@ -251,8 +251,9 @@ std::string VisaScpi::ReadRaw()
     ReadScope scope(this, ReadKind::Transport);
 
     const ViSession session = session_;
-    // The wait for the instrument that this read's command (or the read
-    // itself) waited for was abandoned: its answer is not waited for.
+    // This thread's command that the read would answer was not written
+    // (its wait given up, or refused while an abandoned read kept the
+    // instrument): there is no answer to wait for.
     if (CommandGivenUp()) {
         lastReadStatus_ = VI_ERROR_ABORT;
         return std::string();
