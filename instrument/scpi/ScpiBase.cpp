@@ -41,8 +41,47 @@ thread_local LastAnswer lastAnswer;
 
 // The connections, by serial, whose last command on this thread was not
 // written (its wait for the instrument given up, or refused by the
-// transport): the read that would answer it has nothing to wait for.
-thread_local std::vector<std::uint64_t> commandsGivenUp;
+// transport), or whose call was abandoned as it was written: the read that
+// would answer it waits for nothing.
+enum class CommandMark { GivenUp, Abandoned };
+struct MarkedCommand {
+    std::uint64_t connection;
+    CommandMark mark;
+};
+thread_local std::vector<MarkedCommand> markedCommands;
+
+bool HasMark(std::uint64_t connection, CommandMark mark)
+{
+    return std::any_of(markedCommands.begin(), markedCommands.end(),
+                       [&](const MarkedCommand& c) { return c.connection == connection && c.mark == mark; });
+}
+
+void SetMark(std::uint64_t connection, CommandMark mark)
+{
+    for (MarkedCommand& c : markedCommands)
+        if (c.connection == connection) {
+            c.mark = mark;
+            return;
+        }
+    markedCommands.push_back({connection, mark});
+}
+
+// The calls under way on this thread, by connection serial: how deep the
+// nesting is, and the connection's count of abandons when the outermost
+// call began.
+struct CallUnderWay {
+    std::uint64_t connection;
+    int depth;
+    std::uint64_t abandonsBefore;
+};
+thread_local std::vector<CallUnderWay> callsUnderWay;
+
+CallUnderWay* FindCall(std::uint64_t connection)
+{
+    auto it = std::find_if(callsUnderWay.begin(), callsUnderWay.end(),
+                           [&](const CallUnderWay& c) { return c.connection == connection; });
+    return it != callsUnderWay.end() ? &*it : nullptr;
+}
 
 std::atomic<std::uint64_t> nextConnectionSerial{1};
 
@@ -178,7 +217,8 @@ void ScpiBase::Write(const std::string& command)
 {
     if (Refused())
         return;
-    ForgetCommandGivenUp();
+    CallScope call(this);
+    ForgetCommandMarks();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
         MarkCommandGivenUp();
@@ -203,6 +243,7 @@ std::string ScpiBase::Read(bool raw)
     lastAnswer = {serial_, false, false, false};
     if (Refused())
         return std::string();
+    CallScope call(this);
     // Held for the read, so that it never runs beside another thread's read
     // of this connection, nor takes the answer of another thread's query.
     SharedInstrumentMutex::Hold lock(mutex_);
@@ -242,26 +283,63 @@ bool ScpiBase::LastCallGivenUp() const
 
 void ScpiBase::MarkCommandGivenUp()
 {
-    if (!CommandGivenUp())
-        commandsGivenUp.push_back(serial_);
+    SetMark(serial_, CommandMark::GivenUp);
 }
 
 bool ScpiBase::CommandGivenUp() const
 {
-    return std::find(commandsGivenUp.begin(), commandsGivenUp.end(), serial_) != commandsGivenUp.end();
+    return HasMark(serial_, CommandMark::GivenUp);
 }
 
-void ScpiBase::ForgetCommandGivenUp()
+void ScpiBase::MarkCommandAbandoned()
 {
-    commandsGivenUp.erase(std::remove(commandsGivenUp.begin(), commandsGivenUp.end(), serial_),
-                          commandsGivenUp.end());
+    SetMark(serial_, CommandMark::Abandoned);
+}
+
+bool ScpiBase::CommandAbandoned() const
+{
+    return HasMark(serial_, CommandMark::Abandoned);
+}
+
+void ScpiBase::ForgetCommandMarks()
+{
+    markedCommands.erase(std::remove_if(markedCommands.begin(), markedCommands.end(),
+                                        [this](const MarkedCommand& c) { return c.connection == serial_; }),
+                         markedCommands.end());
+}
+
+ScpiBase::CallScope::CallScope(const ScpiBase* connection) : connection_(connection->serial_)
+{
+    if (CallUnderWay* call = FindCall(connection_))
+        ++call->depth;
+    else
+        callsUnderWay.push_back({connection_, 1, connection->abandons_.load()});
+}
+
+ScpiBase::CallScope::~CallScope()
+{
+    CallUnderWay* call = FindCall(connection_);
+    if (call != nullptr && --call->depth == 0)
+        callsUnderWay.erase(callsUnderWay.begin() + (call - callsUnderWay.data()));
+}
+
+void ScpiBase::AbandonCallsUnderWay()
+{
+    ++abandons_;
+}
+
+bool ScpiBase::CallAbandoned() const
+{
+    const CallUnderWay* call = FindCall(serial_);
+    return call != nullptr && call->abandonsBefore != abandons_.load();
 }
 
 std::string ScpiBase::Query(const std::string& command, bool raw)
 {
     if (Refused())
         return std::string();
-    ForgetCommandGivenUp();
+    CallScope call(this);
+    ForgetCommandMarks();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
         MarkCommandGivenUp();
@@ -276,7 +354,8 @@ std::string ScpiBase::Ask(const std::string& command)
 {
     if (Refused())
         return std::string();
-    ForgetCommandGivenUp();
+    CallScope call(this);
+    ForgetCommandMarks();
     SharedInstrumentMutex::Hold lock(mutex_);
     if (!lock) {
         MarkCommandGivenUp();

@@ -256,14 +256,39 @@ protected:
     // gave its wait for the instrument up (SetInstrumentWaiting) and so
     // read nothing.
     bool LastCallGivenUp() const;
-    // The calling thread's last command on this connection was not written:
-    // its wait for the instrument was given up (Write and Query mark that),
-    // or the transport refused it. Until the thread's next command on the
-    // connection, or it opens or closes it, the transport's reads on that
-    // thread have no answer to wait for.
+    // What became of the calling thread's last command on this connection,
+    // until the thread's next command on it, or it opens or closes it:
+    // - given up: it was not written (its wait for the instrument was given
+    //   up, Write and Query mark that, or the transport refused it); the
+    //   transport's reads on that thread have no answer to wait for;
+    // - abandoned: its call was abandoned while the command was written;
+    //   the read of its answer is no longer waited for.
     void MarkCommandGivenUp();
     bool CommandGivenUp() const;
-    void ForgetCommandGivenUp();
+    void MarkCommandAbandoned();
+    bool CommandAbandoned() const;
+    void ForgetCommandMarks();
+
+    // A call of this connection on the calling thread (Write, Read, Query,
+    // a common query, or the transport's own write or read) for the
+    // scope's life; calls nested in it belong to it.
+    class CallScope {
+    public:
+        explicit CallScope(const ScpiBase* connection);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        const std::uint64_t connection_;
+    };
+    // Ends every call of this connection under way now, on any thread,
+    // whatever its step: each one asks CallAbandoned. Calls made later are
+    // not touched.
+    void AbandonCallsUnderWay();
+    // The calling thread's call of this connection was under way when
+    // AbandonCallsUnderWay was last called.
+    bool CallAbandoned() const;
     // True on the thread that is inside a read of this connection (Read or
     // the transport's ReadRaw), that is inside a callback the pending read
     // makes.
@@ -288,8 +313,10 @@ private:
     std::string lastCommand_; // under mutex_
     std::atomic<std::int32_t> triggerSource_{TriggerImmediate};
     // Tells this connection apart from one created later at the same
-    // address, in the per-thread record of the last answer.
+    // address, in the per-thread records of the last answer and the calls.
     const std::uint64_t serial_;
+    // Counts AbandonCallsUnderWay: a call remembers the count it began with.
+    std::atomic<std::uint64_t> abandons_{0};
     Trace trace_{true, 5};
 };
 

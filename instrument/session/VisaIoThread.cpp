@@ -65,8 +65,10 @@ void VisaIoThread::WatchTime::Observe(Clock::duration took)
     average_ += (counted - average_) / 8;
 }
 
-VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear)
-    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), stayNear_(stayNear)
+VisaIoThread::VisaIoThread(WaitingCallback whileWaiting, AnswerReader reader, InstrumentKeeper keeper,
+                           std::chrono::milliseconds stayNear)
+    : BasicSSThread("VisaIoThread"), whileWaiting_(std::move(whileWaiting)), reader_(std::move(reader)),
+      keeper_(std::move(keeper)), stayNear_(stayNear)
 {
     Start();
     Resume();
@@ -89,18 +91,14 @@ void VisaIoThread::Init()
     AddWaitObject(&semaphore_, WaitWork);
 }
 
-ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount)
+ViStatus VisaIoThread::Read(ViSession session, bool text, std::string& answer, const Abandoned& abandoned)
 {
-    abandoned_.store(false, std::memory_order_relaxed);
-    // A read that was abandoned still runs: its request fields are in use.
-    if (busy_.load(std::memory_order_acquire)) {
-        if (returnCount != nullptr)
-            *returnCount = 0;
+    answer.clear();
+    // A read that was left still runs: its request fields are in use.
+    if (busy_.load(std::memory_order_acquire))
         return VI_ERROR_ABORT;
-    }
     session_ = session;
-    buffer_ = buffer;
-    count_ = count;
+    text_ = text;
     handedAt_ = Clock::now();
     busy_.store(true, std::memory_order_relaxed);
     // A worker still near after its last read takes the request directly;
@@ -116,8 +114,25 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
         semaphore_.Release(1);
     }
 
+    // From here on, every way out before the read has completed leaves it
+    // running, with the instrument kept: an abandon, an exception out of the
+    // waiting callback.
+    struct LeaveUnlessCompleted {
+        VisaIoThread& io;
+        bool completed = false;
+        ~LeaveUnlessCompleted()
+        {
+            if (!completed)
+                io.Leave();
+        }
+    } leaving{*this};
+
+    // Abandoned before it began: the answer the command brings is read on
+    // the worker all the same, so that it reaches nobody.
+    if (abandoned())
+        return VI_ERROR_ABORT;
     const auto done = [this] { return !busy_.load(std::memory_order_acquire); };
-    const auto over = [&] { return done() || abandoned_.load(std::memory_order_relaxed); };
+    const auto over = [&] { return done() || abandoned(); };
     auto bound = handedAt_ + std::chrono::milliseconds(1);
     if (!Watch(callerWatch_.Get(), over)) {
         // Waiting on the completion rather than sleeping 1 ms at a time: the
@@ -134,45 +149,49 @@ ViStatus VisaIoThread::Read(ViSession session, ViPBuf buffer, ViUInt32 count, Vi
         }
     }
     // A completion wins over an abandon that came at the same time.
-    if (!done()) {
-        if (returnCount != nullptr)
-            *returnCount = 0;
+    if (!done())
         return VI_ERROR_ABORT;
-    }
-    if (returnCount != nullptr)
-        *returnCount = returned_;
+    leaving.completed = true;
+    answer.swap(answer_);
     callerWatch_.Observe(readTook_);
     returnedAt_ = Clock::now();
     return status_;
 }
 
+void VisaIoThread::Leave() noexcept
+{
+    std::shared_ptr<const void> keep;
+    if (keeper_) {
+        try {
+            keep = keeper_();
+        } catch (...) {
+            // Out of memory: the read runs on without a keep.
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(doneLock_);
+        if (busy_.load(std::memory_order_relaxed)) {
+            callerLeft_ = true;
+            heldForRead_ = std::move(keep);
+        }
+    }
+    // The read has ended meanwhile: the keep goes at once, not under the
+    // lock, as letting it go may run anything.
+    keep.reset();
+}
+
 void VisaIoThread::Abandon()
 {
-    abandoned_.store(true, std::memory_order_relaxed);
     // Through the lock, so that a caller between its test and its sleep
     // does not miss the notification.
     { std::lock_guard<std::mutex> lock(doneLock_); }
     done_.notify_all();
 }
 
-bool VisaIoThread::HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held)
-{
-    {
-        std::lock_guard<std::mutex> lock(doneLock_);
-        if (busy_.load(std::memory_order_acquire) && !heldForRead_) {
-            heldForRead_ = std::move(held);
-            return true;
-        }
-    }
-    // Not under the lock: letting it go may run anything.
-    held.reset();
-    return false;
-}
-
 void VisaIoThread::AwaitIdle()
 {
     std::unique_lock<std::mutex> lock(doneLock_);
-    done_.wait(lock, [this] { return !busy_.load(std::memory_order_acquire); });
+    done_.wait(lock, [this] { return !busy_.load(std::memory_order_acquire) && !lettingGo_; });
 }
 
 void VisaIoThread::OnEvent(int waitCode)
@@ -186,8 +205,15 @@ void VisaIoThread::OnEvent(int waitCode)
         if (returnedAt_ != Clock::time_point())
             workerWatch_.Observe(handedAt_ - returnedAt_);
         const auto started = Clock::now();
-        returned_ = 0;
-        status_ = viRead(session_, buffer_, count_, &returned_);
+        answer_.clear();
+        try {
+            status_ = reader_(session_, text_, answer_);
+        } catch (...) {
+            // Out of memory for the answer: it is no answer, and the caller
+            // still gets its completion.
+            answer_.clear();
+            status_ = VI_ERROR_SYSTEM_ERROR;
+        }
         readTook_ = Clock::now() - started;
         // Near before the completion is seen, so that the caller's next
         // request already finds the worker there.
@@ -215,17 +241,30 @@ bool VisaIoThread::AwaitDirectRequest()
 void VisaIoThread::Finish()
 {
     std::shared_ptr<const void> held;
+    std::string dropped;
     {
         // Under the lock, so that a caller between its test and its sleep
         // does not miss the notification.
         std::lock_guard<std::mutex> lock(doneLock_);
-        busy_.store(false, std::memory_order_release);
+        if (callerLeft_) {
+            dropped.swap(answer_);
+            callerLeft_ = false;
+        }
         held.swap(heldForRead_);
+        lettingGo_ = static_cast<bool>(held);
+        busy_.store(false, std::memory_order_release);
     }
-    // The caller of Read, or one that awaits an abandoned read.
+    // The caller of Read, or one that awaits a left read.
     done_.notify_all();
+    if (!held)
+        return;
     // Idle first: whoever its end lets in finds the worker free for a read.
     held.reset();
+    {
+        std::lock_guard<std::mutex> lock(doneLock_);
+        lettingGo_ = false;
+    }
+    done_.notify_all();
 }
 
 } // namespace Tolvex

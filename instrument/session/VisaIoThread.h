@@ -1,7 +1,9 @@
-// Tolvex::VisaIoThread: the worker that performs the blocking viRead of a
-// VisaScpi session, so that the thread that asked for the read can go on
-// running the session's waiting callback (it raises IoWaitEvent, where a GUI
-// thread processes its events) until the read has completed.
+// Tolvex::VisaIoThread: the worker that reads the answers of a VisaScpi
+// session, so that the thread that asked for an answer can go on running the
+// session's waiting callback (it raises IoWaitEvent, where a GUI thread
+// processes its events) until the answer is in. One answer is one job of
+// the worker, all its pieces: the session's reader runs viRead after viRead
+// until the answer ends.
 //
 // Hand-over: the first read request, and one after a quiet spell, goes
 // through the semaphore, which wakes the worker in its wait set. After each
@@ -19,14 +21,13 @@
 // instruction only, never a system call. With a slow instrument, or reads far
 // apart, neither side watches: a session that waits or idles costs no CPU.
 //
-// Abandoning: the caller's wait can be ended before the read completes (the
-// owner is going away and must not wait the time-out out). The viRead itself
-// can't be called back: it runs on until the VISA library ends it, closing
-// its session does, into the buffer it was given, which must outlive it. The
-// worker keeps the count it returns to itself, so nothing of the caller's
-// stack is written after Read returned. A caller that must hold something
-// until such a read has ended (the instrument it keeps) hands it over with
-// HoldUntilAbandonedReadEnds; the worker lets it go once the read is over.
+// Leaving a read: the caller may stop waiting before its answer is in (its
+// call was abandoned, or an exception came out of the waiting callback). A
+// viRead can't be called back: the answer is read on to its end (every
+// piece of it, dropped), its time-out or an error, closing its session
+// ends it, into storage the caller does not own. Until then the instrument
+// stays kept: the caller, on its way out, takes the keeper's token, and the
+// worker lets it go once the read is over and it is idle again.
 #pragma once
 
 #include "foundation/threads/BasicSSThread.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Tolvex {
 
@@ -49,35 +51,46 @@ public:
     static constexpr std::chrono::milliseconds kStayNear{100};
 
     // Runs on the thread that called Read, once per 1 ms bound that passed
-    // without the read completing; no lock of the thread is held.
+    // without the read completing; no lock of the thread is held. It may
+    // throw: the caller then leaves the read.
     using WaitingCallback = std::function<void()>;
+    // Reads one whole answer of the session, on the worker: appends its
+    // bytes to the answer and returns the status of the read that ended it.
+    // The text flag is the caller's (a text answer is wanted).
+    using AnswerReader = std::function<ViStatus(ViSession session, bool text, std::string& answer)>;
+    // Keeps the instrument for a read its caller leaves while it runs, as
+    // long as the token lives. Called on the caller's thread, which holds the
+    // instrument.
+    using InstrumentKeeper = std::function<std::shared_ptr<const void>()>;
+    // Whether the caller's call was abandoned; asked on the calling thread.
+    using Abandoned = std::function<bool()>;
 
-    // The thread starts waiting at once. Whatever the callback uses must
+    // The thread starts waiting at once. Whatever the callbacks use must
     // outlive the thread.
-    explicit VisaIoThread(WaitingCallback whileWaiting, std::chrono::milliseconds stayNear = kStayNear);
+    VisaIoThread(WaitingCallback whileWaiting, AnswerReader reader, InstrumentKeeper keeper,
+                 std::chrono::milliseconds stayNear = kStayNear);
     // Stops and joins the thread; no read may be waited for. A read that was
-    // abandoned is waited for: close its session first.
+    // left is waited for: close its session first.
     ~VisaIoThread() override;
 
-    // Hands one viRead to the worker and returns its status. Waits for the
-    // completion in bounds of 1 ms and runs the waiting callback on the
-    // calling thread after each bound that passed without it; a read that
-    // completes within the first bound runs nothing. One read at a time.
-    // VI_ERROR_ABORT with nothing read when the wait was abandoned, and for
-    // every read asked while the worker is still busy with that one.
-    ViStatus Read(ViSession session, ViPBuf buffer, ViUInt32 count, ViPUInt32 returnCount);
-    // Ends the wait of the read in progress, if there is one: Read returns
-    // at once (from the waiting callback: when the callback returns). Any
+    // Hands the reading of one answer to the worker and returns its status,
+    // with the answer. Waits for the completion in bounds of 1 ms and runs
+    // the waiting callback on the calling thread after each bound that
+    // passed without it; a read that completes within the first bound runs
+    // nothing. One read at a time. The caller leaves the read, which runs on
+    // and keeps the instrument, as soon as its call is abandoned (at once
+    // when it was before the read began, so that the answer still goes to
+    // the worker), or when the waiting callback throws (the exception passes
+    // on): VI_ERROR_ABORT with nothing read. So is every read asked while
+    // the worker is still busy with a read that was left.
+    ViStatus Read(ViSession session, bool text, std::string& answer, const Abandoned& abandoned);
+    // Wakes the caller of the read in progress to ask whether its call was
+    // abandoned (from the waiting callback: when the callback returns). Any
     // thread.
     void Abandon();
-    // After Read answered VI_ERROR_ABORT: the worker keeps the object (not
-    // an empty one) until the read that still runs has ended, and lets it
-    // go there, after the worker is idle again. False, and the object is let
-    // go at once, when no read runs any more or the running read already
-    // holds one. Any thread.
-    bool HoldUntilAbandonedReadEnds(std::shared_ptr<const void> held);
-    // Waits until no read runs on the worker; an abandoned one ends when
-    // the VISA library ends it. Not while a read is waited for.
+    // Waits until no read runs on the worker and the instrument a left read
+    // kept is let go; a left read ends when the VISA library ends it. Not
+    // while a read is waited for.
     void AwaitIdle();
 
 protected:
@@ -104,26 +117,30 @@ private:
         Clock::duration average_{};
     };
 
-    // Clears busy and wakes a caller that sleeps on it.
+    // Clears busy, wakes a caller that sleeps on it, then lets go what a left
+    // read kept and drops its answer.
     void Finish();
+    // The caller stops waiting for the read it handed over: the read keeps
+    // the instrument until it has ended.
+    void Leave() noexcept;
     // Waits near for a request handed on directly; false when none came in
     // time (or the thread stops) and the worker goes back to its wait set.
     bool AwaitDirectRequest();
 
     const WaitingCallback whileWaiting_;
+    const AnswerReader reader_;
+    const InstrumentKeeper keeper_;
     const std::chrono::milliseconds stayNear_;
     Semaphore semaphore_{0, -1};
     // The request and its result. Written by the caller before the request
     // is handed on (semaphore or handOver_) and read by it after busy_ is
-    // seen clear; the worker uses them only in between.
+    // seen clear; the worker uses them only in between. A caller that left
+    // never reads them: the worker drops the answer.
     ViStatus status_ = VI_SUCCESS;
     ViSession session_ = VI_NULL;
-    ViPBuf buffer_ = nullptr;
-    ViUInt32 count_ = 0;
-    ViUInt32 returned_ = 0;
+    bool text_ = false;
+    std::string answer_;
     std::atomic<bool> busy_{false};
-    // Set by Abandon; cleared when the next read is asked for.
-    std::atomic<bool> abandoned_{false};
     std::atomic<int> handOver_{WorkerAway};
     // The caller's last return and its next hand-over, published with the
     // request; how long the read took, published with its result.
@@ -134,7 +151,11 @@ private:
     WatchTime workerWatch_; // the worker's alone
     std::mutex doneLock_;
     std::condition_variable done_;
-    std::shared_ptr<const void> heldForRead_; // under doneLock_: let go when the running read ends
+    // Under doneLock_: the caller of the running read has left it; what it
+    // keeps until the read ends; set while the worker lets that go.
+    bool callerLeft_ = false;
+    std::shared_ptr<const void> heldForRead_;
+    bool lettingGo_ = false;
     // Where a near worker sleeps; stopping_ sends it back to its wait set.
     std::mutex nearLock_;
     std::condition_variable near_;

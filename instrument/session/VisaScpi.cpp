@@ -65,6 +65,12 @@ void GiveBackUnusedRoom(std::string& answer)
         answer.shrink_to_fit();
 }
 
+bool IsSerialInterface(ViSession session)
+{
+    ViUInt16 type = 0;
+    return viGetAttribute(session, VI_ATTR_INTF_TYPE, &type) >= VI_SUCCESS && type == VI_INTF_ASRL;
+}
+
 // Write failures after which the instrument has not taken the command, so
 // that no answer to it can come.
 bool CommandNotTaken(ViStatus status)
@@ -77,10 +83,13 @@ bool CommandNotTaken(ViStatus status)
 VisaScpi::VisaScpi() : readBuffer_(kReadBufferSize, 0)
 {
     // Each thunked event member made its own thunker on this (the GUI) thread.
-    ioThread_ = std::make_unique<VisaIoThread>([this] {
-        if (!destroying_)
-            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
-    });
+    ioThread_ = std::make_unique<VisaIoThread>(
+        [this] {
+            if (!destroying_)
+                IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+        },
+        [this](ViSession session, bool text, std::string& answer) { return ReadAnswer(session, text, answer); },
+        [this] { return SharedMutex().KeepForAbandonedRead(); });
     scanThread_ = std::make_unique<VisaScanThread>([this](const std::string& expression) { Scan(expression); });
     SetInstrumentWaiting([this] { return InstrumentWaitStep(); });
     ViSession manager = VI_NULL;
@@ -122,8 +131,7 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
     // before, which its calls go on with (the read of its answer). Inside a
     // destructor nothing is called out: the wait is a plain one.
     if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
-        const std::uint64_t abandonsBefore = abandons_;
-        const auto wanted = [this, abandonsBefore] { return abandons_ == abandonsBefore && !CommandGivenUp(); };
+        const auto wanted = [this] { return !CallAbandoned() && !CommandGivenUp(); };
         const auto run = [this, wanted] {
             {
                 ReadScope waiting(this, ReadKind::Transport);
@@ -173,7 +181,7 @@ void VisaScpi::Open()
             throw;
         }
         unansweredWrite_ = VI_NULL;
-        ForgetCommandGivenUp();
+        ForgetCommandMarks();
         const bool serial = record.interfaceType == VI_INTF_ASRL;
         // Line settings first: nothing may be sent before the port is set up.
         if (serial)
@@ -207,12 +215,13 @@ void VisaScpi::Close()
         return;
     SetOpenFlag(false);
     viClose(session_);
-    // Closing ends a read that was abandoned: once it has, the next read of
-    // the session, opened again, is not refused for it.
+    // Closing ends a read that was abandoned: once it has, and has let go
+    // the instrument it kept, the session opened again sends its first
+    // command.
     ioThread_->AwaitIdle();
     session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
-    ForgetCommandGivenUp();
+    ForgetCommandMarks();
     // Closing removed the handlers, whatever the flags said.
     exceptionEventEnabled_ = false;
     triggerEventEnabled_ = false;
@@ -224,11 +233,14 @@ void VisaScpi::WriteRaw(const std::string& bytes)
 {
     if (IsInsideOwnRead())
         return;
+    CallScope call(this);
     // An abandoned read keeps the instrument (a caller that held it across
     // the abandon goes on): it would take this command's answer, or leave
-    // it for the next session's read. Nothing is written, and the read
-    // after it ends at once. A destructor's commands go all the same.
-    if (!destroying_ && SharedMutex().KeptForAbandonedRead()) {
+    // it for the next session's read. Nor does a call abandoned before its
+    // command went out (while it waited for the instrument) send it. Nothing
+    // is written, and the read after it ends at once. A destructor's
+    // commands go all the same.
+    if (!destroying_ && (CallAbandoned() || SharedMutex().KeptForAbandonedRead())) {
         MarkCommandGivenUp();
         return;
     }
@@ -238,7 +250,11 @@ void VisaScpi::WriteRaw(const std::string& bytes)
     const ViStatus status =
         viWrite(session, reinterpret_cast<ViConstBuf>(bytes.data()), static_cast<ViUInt32>(bytes.size()), &written);
     unansweredWrite_ = CommandNotTaken(status) ? session : VI_NULL;
-    ForgetCommandGivenUp(); // for a caller that writes through WriteRaw alone
+    ForgetCommandMarks(); // for a caller that writes through WriteRaw alone
+    // Abandoned while the command went out: its answer may come, and the
+    // read after it takes it for nobody.
+    if (!destroying_ && CallAbandoned())
+        MarkCommandAbandoned();
     viFlush(session, VI_WRITE_BUF);
 }
 
@@ -248,6 +264,7 @@ std::string VisaScpi::ReadRaw()
     // the request the I/O thread is working on.
     if (IsInsideOwnTransportRead())
         return std::string();
+    CallScope call(this);
     ReadScope scope(this, ReadKind::Transport);
 
     const ViSession session = session_;
@@ -266,38 +283,19 @@ std::string VisaScpi::ReadRaw()
         return std::string();
     }
 
+    // A call abandoned, before the read or during it, leaves the read at
+    // once; the read runs on, keeping the instrument until its answer has
+    // come whole (and is dropped), its time-out passed or the session
+    // closed. So does an exception out of the wait callback.
     std::string result;
-    ViStatus status = VI_SUCCESS;
-    bool serialKnown = false;
-    bool serial = false;
-    const bool text = IsTextRead();
-    for (;;) {
-        ViUInt32 count = 0;
-        status = ioThread_->Read(session, readBuffer_.data(), kReadBufferSize, &count);
-        const ViUInt32 got = std::min(count, kReadBufferSize);
-        result.append(reinterpret_cast<const char*>(readBuffer_.data()), got);
-        if (status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT)
-            break;
-        // A read that brought nothing will bring nothing the next time either.
-        if (got == 0)
-            break;
-        if (status == VI_SUCCESS_MAX_CNT && result.size() == got)
-            ReserveForAnswer(result);
-        if (status == VI_SUCCESS_TERM_CHAR) {
-            if (!serialKnown) {
-                serial = IsSerialSession();
-                serialKnown = true;
-            }
-            if (serial && SerialAnswerEnds(result, text))
-                break;
-        }
+    ViStatus status = VI_ERROR_ABORT;
+    try {
+        status = ioThread_->Read(session, IsTextRead(), result,
+                                 [this] { return CommandAbandoned() || CallAbandoned(); });
+    } catch (...) {
+        lastReadStatus_ = VI_ERROR_ABORT;
+        throw;
     }
-    GiveBackUnusedRoom(result);
-    // Abandoned, the VISA read may run on and take the next answer: the
-    // instrument stays kept for it until it has ended. (A read refused
-    // while it runs finds it kept already.)
-    if (status == VI_ERROR_ABORT)
-        ioThread_->HoldUntilAbandonedReadEnds(SharedMutex().KeepForAbandonedRead());
     lastReadStatus_ = status;
     if (status == VI_ERROR_TMO)
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
@@ -306,9 +304,39 @@ std::string VisaScpi::ReadRaw()
     return result;
 }
 
+ViStatus VisaScpi::ReadAnswer(ViSession session, bool text, std::string& answer)
+{
+    ViStatus status = VI_SUCCESS;
+    bool serialKnown = false;
+    bool serial = false;
+    for (;;) {
+        ViUInt32 count = 0;
+        status = viRead(session, readBuffer_.data(), kReadBufferSize, &count);
+        const ViUInt32 got = std::min(count, kReadBufferSize);
+        answer.append(reinterpret_cast<const char*>(readBuffer_.data()), got);
+        if (status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT)
+            break;
+        // A read that brought nothing will bring nothing the next time either.
+        if (got == 0)
+            break;
+        if (status == VI_SUCCESS_MAX_CNT && answer.size() == got)
+            ReserveForAnswer(answer);
+        if (status == VI_SUCCESS_TERM_CHAR) {
+            if (!serialKnown) {
+                serial = IsSerialInterface(session);
+                serialKnown = true;
+            }
+            if (serial && SerialAnswerEnds(answer, text))
+                break;
+        }
+    }
+    GiveBackUnusedRoom(answer);
+    return status;
+}
+
 void VisaScpi::AbandonRead()
 {
-    ++abandons_;
+    AbandonCallsUnderWay();
     ioThread_->Abandon();
 }
 
@@ -490,8 +518,7 @@ std::string VisaScpi::InstrumentName(const std::string& openedName)
 
 bool VisaScpi::IsSerialSession()
 {
-    ViUInt16 type = 0;
-    return viGetAttribute(session_, VI_ATTR_INTF_TYPE, &type) >= VI_SUCCESS && type == VI_INTF_ASRL;
+    return IsSerialInterface(session_);
 }
 
 // ---- VISA events -----------------------------------------------------------

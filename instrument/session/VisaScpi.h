@@ -45,7 +45,9 @@
 // false and LastReadStatus VI_ERROR_ABORT). Until that thread's next
 // command on the session, Open or Close, its reads of the session (and its
 // waits for the instrument) end the same way at once, so that the read that
-// follows a command given up does not wait for its answer. Inside a destructor
+// follows a command given up does not wait for its answer. Another thread
+// waits plainly; its call, abandoned meanwhile, writes nothing once the
+// instrument comes, and ends the same way (see below). Inside a destructor
 // (BeginDestruction) no wait calls anything out: the session waits plainly,
 // without IoWaitEvent. On a scan thread the wait ends when the thread's
 // owner stops it (the session is destroyed): the probe gives the instrument
@@ -75,14 +77,25 @@
 // that is until the time-out. Other interfaces read on after a termination
 // character or a full buffer until a read ends otherwise (END).
 //
-// Abandoning a read: an owner that goes away during a read (a window closed
-// from inside the read's wait) ends it with AbandonRead instead of waiting
-// the time-out out. The VISA read goes on on the I/O thread until the
-// library ends it (its answer came and is dropped, its time-out passed);
-// Close, and so the destructor, end it by closing the session, and wait for
-// it to end (a library that lets a read run on after its session closed
-// makes them wait its time-out out). Until it has ended the read keeps the
-// instrument, so that the answer it takes is no other's: other sessions
+// Abandoning: an owner that goes away during a read (a window closed from
+// inside the read's wait) ends it with AbandonRead instead of waiting the
+// time-out out. The abandon ends every call of the session under way at
+// that moment, on any thread, whatever its step: waiting for the instrument
+// (nothing is written), writing its command or between the write and the
+// read (the command has gone out), or reading. Calls made later are not
+// touched. The caller returns at once, with an aborted read
+// (LastReadStatus VI_ERROR_ABORT); a Write whose command went out as it was
+// abandoned leaves the Read that follows it on that thread aborted the same
+// way. An exception out of the read's wait callback leaves the read as an
+// abandon does, then reaches the caller.
+//
+// A read its caller left still runs on the I/O thread, to the end of its
+// answer (every piece of it, dropped), its time-out or an error; Close, and
+// so the destructor, end it by closing the session, and wait until it has
+// ended and let the instrument go (a library that lets a read run on after
+// its session closed makes them wait its time-out out), so that the
+// session opened again sends its first command. Until then the read keeps
+// the instrument, so that the answer it takes is no other's: other sessions
 // wait for it as for a question in flight, and no command text goes to the
 // instrument (a write made meanwhile, by this session or by a thread that
 // held the instrument across the abandon, writes nothing, and the read
@@ -173,12 +186,12 @@ public:
     // One whole answer; raises ReadTimeoutEvent when the last read timed out,
     // ResponseTextEvent with the whole text after any other success.
     std::string ReadRaw() override;
-    // Ends the read in progress, from any thread (or from the read's own
-    // I/O-wait callback): ReadRaw returns what it has as a read that failed
-    // with VI_ERROR_ABORT, and raises neither event. Until the abandoned VISA
-    // read has ended it keeps the instrument, and every read of the session
-    // ends that way at once (see above). Ends a GUI-thread wait for the
-    // instrument as well.
+    // Ends every call of the session under way, from any thread (or from a
+    // read's own I/O-wait callback), whatever its step (see above): its
+    // ReadRaw returns nothing, as a read that failed with VI_ERROR_ABORT,
+    // and raises neither event. Until the abandoned VISA read has ended it
+    // keeps the instrument, and every read of the session ends that way at
+    // once.
     void AbandonRead();
     // The VISA status the last ReadRaw of the session ended with (VI_ERROR_TMO
     // for a read skipped after a refused write; VI_SUCCESS before the first);
@@ -304,6 +317,10 @@ private:
     // ask for it, uninstalls its handler; true when every call went through.
     bool DisableVisaEvent(const VisaEventKind& kind);
 
+    // Reads one whole answer of the session, on the I/O thread, into the
+    // read buffer piece by piece (see the serial answers above).
+    ViStatus ReadAnswer(ViSession session, bool text, std::string& answer);
+
     // What the calling thread does while it waits for the instrument another
     // session holds: the GUI thread raises IoWaitEvent and gives up after an
     // abandon, a scan thread gives up once stopped, any other thread (and
@@ -326,9 +343,6 @@ private:
     // by handle: a discovery pass changes the session without Open or Close.
     std::atomic<ViSession> unansweredWrite_{VI_NULL};
     std::atomic<ViStatus> lastReadStatus_{VI_SUCCESS};
-    // Counts the AbandonRead calls, so that a wait sees one made while it
-    // waits.
-    std::atomic<std::uint64_t> abandons_{0};
     // Set by BeginDestruction.
     std::atomic<bool> destroying_{false};
     // Set by a probe's wait that gave its instrument up; scan thread only.

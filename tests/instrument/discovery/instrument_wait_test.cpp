@@ -618,26 +618,41 @@ TEST_F(InstrumentWait, AnAbandonInTheWaitCallbackHoldsWhenTheInstrumentComesFree
 
 namespace {
 
-// Queries "SLOW?" on the GUI thread and abandons the read once it is in
-// flight (the window closes); beforeAbandon runs just before. The query's
-// result, which must be empty.
-std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()>& beforeAbandon = nullptr)
+// How the caller of a read leaves it while its VISA read still runs: the
+// window closes (an abandon), or a handler of the wait callback throws.
+enum class Leaving { Abandon, Exception };
+
+// Queries "SLOW?" on the GUI thread and leaves the read once it is in
+// flight; beforeLeaving runs just before. The query's result, which must be
+// empty.
+std::string LeftSlowQuery(MeterSession& session, Leaving leaving, const std::function<void()>& beforeLeaving = nullptr)
 {
-    bool abandoned = false;
-    TestSupport::NotifyCall abandoning([&] {
-        if (abandoned || SimBench::PendingReadCount() != 1)
+    bool left = false;
+    TestSupport::NotifyCall leave([&] {
+        if (left || SimBench::PendingReadCount() != 1)
             return;
-        if (beforeAbandon)
-            beforeAbandon();
-        abandoned = true;
+        if (beforeLeaving)
+            beforeLeaving();
+        left = true;
+        if (leaving == Leaving::Exception)
+            throw WaitedTooLong();
         session.AbandonRead();
     });
-    abandoning.Attach(session.IoWaitEvent);
-    const std::string answer = session.Query("SLOW?");
+    leave.Attach(session.IoWaitEvent);
+    std::string answer;
+    if (leaving == Leaving::Exception)
+        EXPECT_THROW(answer = session.Query("SLOW?"), WaitedTooLong);
+    else
+        answer = session.Query("SLOW?");
     session.IoWaitEvent.Disconnect();
-    EXPECT_TRUE(abandoned) << "the read raised no wait callback";
+    EXPECT_TRUE(left) << "the read raised no wait callback";
     EXPECT_EQ(VI_ERROR_ABORT, session.LastReadStatus());
     return answer;
+}
+
+std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()>& beforeAbandon = nullptr)
+{
+    return LeftSlowQuery(session, Leaving::Abandon, beforeAbandon);
 }
 
 } // namespace
@@ -654,14 +669,23 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         std::int32_t timeoutMs;       // of the abandoning session, at the test's time scale
         bool closeIt;                 // the test closes the abandoning session
         bool queuedBeforeTheAbandon;  // the other query waits for the read before it is abandoned
+        Leaving leaving;
     };
     // Long against the few steps the test takes while the read runs.
     const Answer late = Answer::Text("late").Delayed(1000000);
+    // A 1.5 MB answer comes in three reads of the session's buffer.
+    const Answer lateAndLong = Answer::Text(std::string(1500000, '7')).Delayed(1000000);
     const std::vector<Row> rows = {
-        {"its answer comes and is dropped", late, 60000000, false, false},
-        {"its answer comes and is dropped, the other query queued first", late, 60000000, false, true},
-        {"it times out", Answer::Silence(), 1000000, false, false},
-        {"its session closes", Answer::Silence(), 60000000, true, true},
+        {"its answer comes and is dropped", late, 60000000, false, false, Leaving::Abandon},
+        {"its answer comes and is dropped, the other query queued first", late, 60000000, false, true,
+         Leaving::Abandon},
+        {"it times out", Answer::Silence(), 1000000, false, false, Leaving::Abandon},
+        {"its session closes", Answer::Silence(), 60000000, true, true, Leaving::Abandon},
+        {"its answer, longer than one read, comes and is dropped", lateAndLong, 60000000, false, false,
+         Leaving::Abandon},
+        {"left by an exception, its answer comes and is dropped", late, 60000000, false, false, Leaving::Exception},
+        {"left by an exception, the other query queued first", late, 60000000, false, true, Leaving::Exception},
+        {"left by an exception, it times out", Answer::Silence(), 1000000, false, false, Leaving::Exception},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -681,7 +705,7 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         TestSupport::JoinGuard joinAsking(asking, [&] { abandoning.Close(); });
         const auto ask = [&] { asking = std::thread([&] { otherAnswer = other.Query("VOLT?"); }); };
         bool queuedFirst = true;
-        const std::string abandonedAnswer = AbandonedSlowQuery(abandoning, [&] {
+        const std::string abandonedAnswer = LeftSlowQuery(abandoning, row.leaving, [&] {
             if (!row.queuedBeforeTheAbandon)
                 return;
             ask();
@@ -708,7 +732,9 @@ TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded
         }
 
         EXPECT_EQ("+2.5", otherAnswer);
-        EXPECT_EQ(Lines({"SLOW?", "VOLT?"}), SimBench::ReceivedLines(kMeter));
+        // The meter heard no command in the middle of an answer.
+        EXPECT_EQ("0,\"No error\"", other.SystemError());
+        EXPECT_EQ(Lines({"SLOW?", "VOLT?", "SYST:ERR?"}), SimBench::ReceivedLines(kMeter));
         EXPECT_EQ(0u, other.Waits().keptForAbandonedReads);
         EXPECT_EQ(0u, SimBench::PendingReadCount());
     }
@@ -739,6 +765,13 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
          false},
         {"another session's query by the thread that held the meter",
          [](MeterSession&, MeterSession& o) { return o.Query("VOLT?"); }, true},
+        // Closing sends nothing to the meter.
+        {"another session's close",
+         [](MeterSession&, MeterSession& o) {
+             o.Close();
+             return std::string(o.IsOpen() ? "still open" : "");
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -794,6 +827,148 @@ TEST_F(InstrumentWait, WhileAnAbandonedReadRunsNothingElseReachesTheInstrument)
     EXPECT_TRUE(waited) << "the query did not wait for the worker's question";
     EXPECT_EQ(VI_SUCCESS, abandoning.LastReadStatus());
     EXPECT_EQ("+1.5", question.Finish());
+}
+
+// A session whose read was abandoned is closed and at once opened again,
+// round after round: the close has let the abandoned read go with all it
+// kept, so the first query after the reopening goes out and is answered.
+TEST_F(InstrumentWait, ASessionClosedAfterAnAbandonedReadAsksAtOnceWhenOpenedAgain)
+{
+    ASSERT_TRUE(FreshMeterBench(Answer::Silence()));
+    MeterSession session;
+    // Nothing answers "SLOW?": only the close ends its read.
+    session.SetTimeout(60000000);
+    ASSERT_TRUE(OpenOnMeter({&session}));
+    constexpr int kRounds = 1000;
+    int refused = 0;
+    for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+        EXPECT_EQ("", AbandonedSlowQuery(session));
+        session.Close();
+        session.OpenOnMeter();
+        if (session.Query("VOLT?") != "+2.5")
+            ++refused;
+    }
+    EXPECT_EQ(0, refused) << "first queries after reopening, of " << kRounds;
+    EXPECT_EQ(0u, session.Waits().keptForAbandonedReads);
+}
+
+namespace {
+
+// A session on the meter that runs a function between the write of a
+// query and its read.
+class BetweenWriteAndRead : public MeterSession {
+public:
+    std::function<void()> afterWrite;
+    void AfterWrite() override
+    {
+        if (afterWrite)
+            afterWrite();
+    }
+};
+
+} // namespace
+
+// An abandon made while a query is under way ends it, whatever step it is
+// at. Made while its command is being written (also by a Write that a Read
+// follows), or between the write and the read, the command has gone out:
+// the call ends at once with an aborted read, and the read of its answer
+// runs on and keeps the meter until the answer has come, so that another
+// session's query waits and gets its own answer. Made while the call waits
+// for the meter, on a thread that waits plainly, nothing is written. The
+// session's next query is its own again.
+TEST_F(InstrumentWait, AnAbandonEndsTheQueryItInterruptsWhateverItsStep)
+{
+    enum class Step { Writing, BetweenWriteAndRead, WaitingForTheMeter };
+    struct Row {
+        const char* name;
+        Step step;
+        bool writeThenRead; // a Write and a Read instead of a Query
+    };
+    const std::vector<Row> rows = {
+        {"while its command is written", Step::Writing, false},
+        {"while its command is written, a write then a read", Step::Writing, true},
+        {"between its write and its read", Step::BetweenWriteAndRead, false},
+        {"while a worker's query waits for the meter", Step::WaitingForTheMeter, false},
+    };
+    // Long against the few steps the test takes while the read runs.
+    const Answer late = Answer::Text("late").Delayed(1000000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(FreshMeterBench(late));
+        BetweenWriteAndRead asking;
+        MeterSession other;
+        ASSERT_TRUE(OpenOnMeter({&asking, &other}));
+        // A read that waits for "late" to come and then its whole time-out
+        // would wait this minute.
+        asking.SetTimeout(60000000);
+        other.SetTimeout(60000000);
+
+        std::unique_ptr<Visa::HeldLine> heldWrite;
+        std::unique_ptr<QuestionInFlight> question;
+        std::thread abandoner;
+        TestSupport::JoinGuard joinAbandoner(abandoner, [&] {
+            if (heldWrite)
+                heldWrite->Release();
+            if (question)
+                question->Release();
+        });
+        if (row.step == Step::Writing) {
+            heldWrite = std::make_unique<Visa::HeldLine>(kMeter, "SLOW?", late);
+            abandoner = std::thread([&] {
+                EXPECT_TRUE(heldWrite->WaitUntilHeld(1, kWaitBound));
+                asking.AbandonRead();
+                heldWrite->Release();
+            });
+        } else if (row.step == Step::BetweenWriteAndRead) {
+            asking.afterWrite = [&] { asking.AbandonRead(); };
+        } else {
+            question = std::make_unique<QuestionInFlight>(other);
+            ASSERT_TRUE(question->Held());
+            abandoner = std::thread([&] {
+                EXPECT_TRUE(TestSupport::WaitUntil([&] { return other.Waits().queued == 1; }));
+                asking.AbandonRead();
+                question->Release();
+            });
+        }
+
+        std::string answer;
+        ViStatus status = VI_SUCCESS;
+        std::thread calling([&] {
+            if (row.writeThenRead) {
+                asking.Write("SLOW?");
+                answer = asking.Read();
+            } else {
+                answer = asking.Query("SLOW?");
+            }
+            status = asking.LastReadStatus();
+        });
+        {
+            // A call that waits for the answer is ended by closing its session.
+            TestSupport::Watchdog watchdog([&] { asking.Close(); });
+            calling.join();
+            watchdog.Done();
+            EXPECT_FALSE(watchdog.Fired()) << "the call went on after the abandon";
+        }
+        if (abandoner.joinable())
+            abandoner.join();
+        EXPECT_EQ("", answer);
+        EXPECT_EQ(VI_ERROR_ABORT, status);
+
+        if (row.step == Step::WaitingForTheMeter) {
+            EXPECT_EQ("+1.5", question->Finish());
+            EXPECT_EQ(Lines({"READ?"}), SimBench::ReceivedLines(kMeter)) << "the command given up went out";
+            EXPECT_EQ(0u, other.Waits().keptForAbandonedReads);
+            continue;
+        }
+        // The answer to "SLOW?" is still to come: it reaches nobody.
+        EXPECT_EQ(1u, other.Waits().keptForAbandonedReads) << "the abandoned read keeps the meter";
+        EXPECT_EQ("+2.5", other.Query("VOLT?"));
+        EXPECT_EQ("0,\"No error\"", other.SystemError());
+        EXPECT_EQ(Lines({"SLOW?", "VOLT?", "SYST:ERR?"}), SimBench::ReceivedLines(kMeter));
+        // The next query of the session is its own again.
+        asking.afterWrite = nullptr;
+        EXPECT_EQ("+0.5", asking.Query("CURR?"));
+    }
 }
 
 namespace {

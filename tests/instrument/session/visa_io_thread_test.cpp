@@ -52,20 +52,33 @@ protected:
     }
 
     // Writes the query and reads its answer through the thread.
-    std::string Ask(VisaIoThread& io, const std::string& query, ViStatus& status)
+    std::string Ask(VisaIoThread& io, const std::string& query, ViStatus& status,
+                    const VisaIoThread::Abandoned& abandoned = [] { return false; })
     {
         const std::string line = query + "\n";
         ViUInt32 count = 0;
         viWrite(session_, reinterpret_cast<ViConstBuf>(line.data()), static_cast<ViUInt32>(line.size()), &count);
-        count = 0;
-        status = io.Read(session_, buffer_.data(), static_cast<ViUInt32>(buffer_.size()), &count);
-        return std::string(reinterpret_cast<const char*>(buffer_.data()), count);
+        std::string answer = "stale";
+        status = io.Read(session_, false, answer, abandoned);
+        return answer;
     }
 
     // What a session gives its I/O thread: a raise of its I/O-wait notification.
     VisaIoThread::WaitingCallback RaiseIoWait()
     {
         return [this] { owner_->IoWaitEvent.Raise(Sylvarn::NotifyEvent()); };
+    }
+
+    // An answer reader of one viRead into the fixture's buffer.
+    VisaIoThread::AnswerReader ReadOnce()
+    {
+        return [this](ViSession session, bool, std::string& answer) {
+            ViUInt32 count = 0;
+            const ViStatus status =
+                viRead(session, buffer_.data(), static_cast<ViUInt32>(buffer_.size()), &count);
+            answer.append(reinterpret_cast<const char*>(buffer_.data()), count);
+            return status;
+        };
     }
 
     std::unique_ptr<Tolvex::VisaScpi> owner_; // whose I/O-wait notification is raised
@@ -86,7 +99,7 @@ TEST_F(VisaIoThreadTest, EveryReadIsDoneOnceOnTheWorkerWhereverTheWorkerWaits)
         std::set<std::uint32_t> askers;
         int asked = 0;
         {
-            VisaIoThread io(RaiseIoWait(), stayNear);
+            VisaIoThread io(RaiseIoWait(), ReadOnce(), nullptr, stayNear);
             // Batches from this thread and from others in turn, the caller
             // pausing now and then between requests.
             auto batch = [&](int n) {
@@ -125,7 +138,7 @@ TEST_F(VisaIoThreadTest, EveryReadIsDoneOnceOnTheWorkerWhereverTheWorkerWaits)
 TEST_F(VisaIoThreadTest, EveryRequestWakesTheWorkerAsleepNear)
 {
     constexpr int kReads = 300;
-    VisaIoThread io(RaiseIoWait(), 2 * TestSupport::kWaitBound);
+    VisaIoThread io(RaiseIoWait(), ReadOnce(), nullptr, 2 * TestSupport::kWaitBound);
     std::atomic<int> served{0};
     std::atomic<bool> stop{false};
     std::thread asker([&] {
@@ -151,7 +164,7 @@ TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
 {
     viSetAttribute(session_, VI_ATTR_TMO_VALUE, 1000000); // 1 s at the test's time scale
     ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Text("late").Delayed(50000)));
-    VisaIoThread io(RaiseIoWait());
+    VisaIoThread io(RaiseIoWait(), ReadOnce(), nullptr);
     std::vector<std::uint32_t> notified;
     TestSupport::NotifyCall listener([&] { notified.push_back(KernelThreadId()); });
     listener.Attach(owner_->IoWaitEvent);
@@ -169,38 +182,72 @@ TEST_F(VisaIoThreadTest, ALongReadNotifiesTheAskingThreadWhileItWaits)
     owner_->IoWaitEvent.Disconnect();
 }
 
-// A read abandoned while it runs holds what its caller hands over until the
-// read has ended, and lets it go then; a second hand-over for the same read,
-// and one when no read runs, are let go at once.
-TEST_F(VisaIoThreadTest, AnAbandonedReadHoldsWhatItIsHandedUntilItHasEnded)
+// A read its caller leaves while it runs (its call abandoned before the read
+// began or while it waits, or an exception out of the waiting callback)
+// returns at once, unanswered, and keeps what the keeper gives until the
+// read has ended; AwaitIdle returns only once that is let go. A read asked
+// meanwhile is refused and takes no keep. The answer that came is dropped:
+// the next read gets its own.
+TEST_F(VisaIoThreadTest, AReadItsCallerLeavesKeepsTheInstrumentUntilItHasEnded)
 {
-    VisaIoThread io(RaiseIoWait());
-    ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Silence()));
-    // A minute at the test's time scale: closing the session ends the read.
+    struct Thrown {};
+    enum class Leaving { AbandonedBefore, Abandoned, Thrown };
+    const std::vector<std::pair<const char*, Leaving>> rows = {
+        {"abandoned before the read began", Leaving::AbandonedBefore},
+        {"abandoned while it waits", Leaving::Abandoned},
+        {"an exception out of the waiting callback", Leaving::Thrown},
+    };
+    // Long against the few steps the test takes while the read runs.
+    ASSERT_TRUE(SimBench::SetAnswer(kInstrument, "SLOW?", Answer::Text("late").Delayed(1000000)));
     ASSERT_GE(viSetAttribute(session_, VI_ATTR_TMO_VALUE, 60000000), VI_SUCCESS);
-    TestSupport::NotifyCall abandoning([&] { io.Abandon(); });
-    abandoning.Attach(owner_->IoWaitEvent);
-    ViStatus status = VI_SUCCESS;
-    EXPECT_EQ("", Ask(io, "SLOW?", status));
-    owner_->IoWaitEvent.Disconnect();
-    ASSERT_EQ(VI_ERROR_ABORT, status);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        int keeps = 0;
+        std::atomic<bool> letGo{false};
+        const auto keeper = [&] {
+            ++keeps;
+            // Slow to let go, so that a wait that returns before the end of
+            // it shows.
+            return std::shared_ptr<const void>(new int(0), [&](const int* kept) {
+                for (int i = 0; i < 1000; ++i)
+                    std::this_thread::yield();
+                delete kept;
+                letGo = true;
+            });
+        };
+        VisaIoThread io(RaiseIoWait(), ReadOnce(), keeper);
+        bool abandoned = row.second == Leaving::AbandonedBefore;
+        TestSupport::NotifyCall leaving([&] {
+            if (row.second == Leaving::Thrown)
+                throw Thrown();
+            abandoned = true;
+            io.Abandon();
+        });
+        leaving.Attach(owner_->IoWaitEvent);
+        ViStatus status = VI_SUCCESS;
+        std::string answer;
+        if (row.second == Leaving::Thrown) {
+            EXPECT_THROW(Ask(io, "SLOW?", status), Thrown);
+        } else {
+            answer = Ask(io, "SLOW?", status, [&] { return abandoned; });
+            EXPECT_EQ(VI_ERROR_ABORT, status);
+        }
+        owner_->IoWaitEvent.Disconnect();
+        EXPECT_EQ("", answer);
+        EXPECT_EQ(1, keeps);
+        EXPECT_FALSE(letGo) << "the keep went before the read ended";
 
-    auto firstHeld = std::make_shared<int>(1);
-    const std::weak_ptr<int> first = firstHeld;
-    EXPECT_TRUE(io.HoldUntilAbandonedReadEnds(std::move(firstHeld)));
-    auto secondHeld = std::make_shared<int>(2);
-    const std::weak_ptr<int> second = secondHeld;
-    EXPECT_FALSE(io.HoldUntilAbandonedReadEnds(std::move(secondHeld)));
-    EXPECT_TRUE(second.expired()) << "the read took a second object";
-    EXPECT_FALSE(first.expired()) << "the object went before the read ended";
+        std::string refused = "stale";
+        EXPECT_EQ(VI_ERROR_ABORT, io.Read(session_, false, refused, [] { return false; }));
+        EXPECT_EQ("", refused);
+        EXPECT_EQ(1, keeps) << "a refused read took a keep";
 
-    ASSERT_GE(viClose(session_), VI_SUCCESS);
-    io.AwaitIdle();
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return first.expired(); }));
-    auto lateHeld = std::make_shared<int>(3);
-    const std::weak_ptr<int> late = lateHeld;
-    EXPECT_FALSE(io.HoldUntilAbandonedReadEnds(std::move(lateHeld)));
-    EXPECT_TRUE(late.expired());
+        io.AwaitIdle();
+        EXPECT_TRUE(letGo) << "the wait returned before the keep was let go";
+        EXPECT_EQ(kIdentity + "\n", Ask(io, "*IDN?", status)) << "the answer left behind was not dropped";
+        EXPECT_EQ(VI_SUCCESS, status);
+        EXPECT_EQ(1, keeps);
+    }
 }
 
 } // namespace
