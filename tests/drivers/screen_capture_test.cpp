@@ -26,43 +26,43 @@ namespace {
 using TestSupport::Lines;
 using Visa::Answer;
 
-// The query each driver's capture reads its answer from, and every line it
-// writes, that query included, in order.
-template <class Driver>
-struct CaptureRoute;
+// What each driver's capture writes around the query its answer comes from,
+// in order.
+struct CaptureRoute {
+    Lines before;
+    std::string query;
+    Lines after;
 
-template <>
-struct CaptureRoute<Tolvex::Hp3446x> {
-    static constexpr const char* kQuery = ":HCOPy:SDUMp:DATA?";
-    static Lines Written() { return {":HCOP:SDUM:DATA:FORM BMP", kQuery}; }
+    Lines Written() const
+    {
+        Lines lines = before;
+        lines.push_back(query);
+        lines.insert(lines.end(), after.begin(), after.end());
+        return lines;
+    }
 };
 
+template <class Driver>
+CaptureRoute RouteOf();
+template <>
+CaptureRoute RouteOf<Tolvex::Hp3446x>() { return {{":HCOP:SDUM:DATA:FORM BMP"}, ":HCOPy:SDUMp:DATA?", {}}; }
 // The screen file is deleted whatever the read gave.
 template <>
-struct CaptureRoute<Tolvex::E444x> {
-    static constexpr const char* kQuery = ":MMEM:DATA? 'R:SCREEN.GIF'";
-    static Lines Written() { return {":MMEM:STOR:SCR 'R:SCREEN.GIF'", kQuery, ":MMEM:DEL 'R:SCREEN.GIF'"}; }
-};
+CaptureRoute RouteOf<Tolvex::E444x>()
+{
+    return {{":MMEM:STOR:SCR 'R:SCREEN.GIF'"}, ":MMEM:DATA? 'R:SCREEN.GIF'", {":MMEM:DEL 'R:SCREEN.GIF'"}};
+}
 template <>
-struct CaptureRoute<Tolvex::E440x> : CaptureRoute<Tolvex::E444x> {};
-
+CaptureRoute RouteOf<Tolvex::E440x>() { return RouteOf<Tolvex::E444x>(); }
 template <>
-struct CaptureRoute<Tolvex::Sdg5000> {
-    static constexpr const char* kQuery = "SCDP";
-    static Lines Written() { return {kQuery}; }
-};
-
+CaptureRoute RouteOf<Tolvex::Sdg5000>() { return {{}, "SCDP", {}}; }
 template <>
-struct CaptureRoute<Tolvex::RigolDG9xx> {
-    static constexpr const char* kQuery = ":HCOPy:SDUMp:DATA?";
-    static Lines Written() { return {":HCOP:SDUM:DATA:FORM PNG", kQuery}; }
-};
-
+CaptureRoute RouteOf<Tolvex::RigolDG9xx>() { return {{":HCOP:SDUM:DATA:FORM PNG"}, ":HCOPy:SDUMp:DATA?", {}}; }
 template <>
-struct CaptureRoute<Tolvex::RsSma100B> {
-    static constexpr const char* kQuery = ":HCOPy:DATA?";
-    static Lines Written() { return {":HCOPy:DEVice:LANGuage BMP", ":HCOPy:REGion ALL", kQuery}; }
-};
+CaptureRoute RouteOf<Tolvex::RsSma100B>()
+{
+    return {{":HCOPy:DEVice:LANGuage BMP", ":HCOPy:REGion ALL"}, ":HCOPy:DATA?", {}};
+}
 
 struct CaptureCase {
     const char* name;
@@ -115,11 +115,11 @@ TYPED_TEST_SUITE(ScreenCapture, CapturingDrivers);
 
 TYPED_TEST(ScreenCapture, GivesOnlyAnAnswerThatCameWhole)
 {
-    using Route = CaptureRoute<TypeParam>;
+    const CaptureRoute route = RouteOf<TypeParam>();
     typename TestFixture::GetterTable rows;
     for (const CaptureCase& c : CaptureCases())
-        rows.push_back({c.name, {{Route::kQuery, c.answer}}, [](TypeParam& d) { return d.CaptureScreen(); },
-                        Route::Written(), c.returned});
+        rows.push_back({c.name, {{route.query, c.answer}}, [](TypeParam& d) { return d.CaptureScreen(); },
+                        route.Written(), c.returned});
     this->RunGetters(rows);
 }
 
