@@ -1,7 +1,7 @@
 #include "instrument/capture/VisaRender.h"
 
+#include "instrument/capture/CaptureAnswer.h"
 #include "instrument/discovery/ResourceRecord.h"
-#include "instrument/scpi/ScpiBlock.h"
 #include "instrument/session/VisaScpi.h"
 
 #include <cstdint>
@@ -153,33 +153,12 @@ bool VisaRender::IsWholeImage(const std::string& bytes)
     return true;
 }
 
-bool VisaRender::ReadEndedWhole()
-{
-    const ViStatus status = session_->LastReadStatus();
-    if (status >= VI_SUCCESS)
-        return true;
-    // A serial line has no END: an answer without a length ends only when
-    // the instrument stops sending, that is with the time-out. Elsewhere a
-    // time-out or an I/O error cut the answer short.
-    return status == VI_ERROR_TMO && session_->IsSerialSession();
-}
-
 std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const std::string& query,
                                    const std::vector<std::string>& cleanup)
 {
     for (const std::string& command : setup)
         session_->Write(command);
-    std::string answer = session_->Query(query, true);
-    if (!ReadEndedWhole())
-        answer.clear();
-    const ScpiBlock block(answer);
-    std::string image = block.data;
-    // The length is reported, not applied (the closing line feed stays), but
-    // fewer bytes than announced means the read timed out part-way.
-    const bool announcesLength =
-        block.valid && (block.kind == ScpiBlock::DecimalLength || block.kind == ScpiBlock::BinaryLength);
-    if (announcesLength && static_cast<std::uint64_t>(block.length) > image.size())
-        image.clear();
+    std::string image = CaptureAnswer::Query(*session_, query);
     for (const std::string& command : cleanup)
         session_->Write(command);
     return image;
@@ -187,11 +166,12 @@ std::string VisaRender::QueryImage(const std::vector<std::string>& setup, const 
 
 std::string VisaRender::CaptureHardcopyRead()
 {
-    // These answer the hard copy on the next read, without a query.
+    // These answer the hard copy on the next read, without a query; the
+    // answer comes as read, header and all.
     session_->Write(":SAV:IMAG:FILEF PNG");
     session_->Write(":HARDCOPY START");
     std::string image = session_->Read(false);
-    if (!ReadEndedWhole())
+    if (!CaptureAnswer::ReadEnded(*session_, image))
         image.clear();
     return image;
 }
@@ -199,7 +179,7 @@ std::string VisaRender::CaptureHardcopyRead()
 std::string VisaRender::CaptureViaPcl()
 {
     const std::string printerOutput = session_->Query("SYST:PRIN?", true);
-    if (printerOutput.empty() || !ReadEndedWhole())
+    if (printerOutput.empty() || !CaptureAnswer::ReadEnded(*session_, printerOutput))
         return std::string();
     return converter_.Convert(printerOutput);
 }

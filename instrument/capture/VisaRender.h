@@ -10,11 +10,12 @@
 //
 // Most procedures write some setup commands, query the image raw, strip the
 // block header and write some clean-up commands. An answer cut short gives
-// no picture rather than a corrupt one: a read that ended in a time-out or
-// an I/O error on an interface with an END indicator, and a block that ends
-// before the length its header announces. On a serial port, which has no
-// END, an answer without a length ends only with the time-out: its bytes are
-// the picture, and the caller's decoding tells whether they are whole.
+// no picture rather than a corrupt one, by the rule of every capture
+// (CaptureAnswer): a read that ended in a time-out or an I/O error on an
+// interface with an END indicator, and a block that ends before the length
+// its header announces. On a serial port, which has no END, an answer
+// without a length ends only with the time-out: its bytes are the picture,
+// and the caller's decoding tells whether they are whole.
 //
 // One object serves one caller at a time: the procedures share the stored
 // session. It never closes or deletes the session.
@@ -58,9 +59,6 @@ public:
     PclConverter& Converter() { return converter_; }
 
 private:
-    // Whether the read just made on the session ended as an answer ends
-    // (see above), so that its bytes may stand as a picture.
-    bool ReadEndedWhole();
     // Writes the setup commands, queries the image raw, takes the block's
     // data, then writes the clean-up commands whatever the answer was.
     std::string QueryImage(const std::vector<std::string>& setup, const std::string& query,

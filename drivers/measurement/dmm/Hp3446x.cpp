@@ -1,6 +1,6 @@
 #include "drivers/measurement/dmm/Hp3446x.h"
 
-#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/capture/CaptureAnswer.h"
 
 namespace Tolvex {
 
@@ -20,7 +20,7 @@ std::string Hp3446x::CaptureScreen()
     // The format must still be BMP when the data are asked for.
     MutexLock lock(InstrumentMutex());
     Write(":HCOP:SDUM:DATA:FORM BMP");
-    return ScpiBlock(Query(":HCOPy:SDUMp:DATA?", true)).data;
+    return CaptureAnswer::Query(*this, ":HCOPy:SDUMp:DATA?");
 }
 
 } // namespace Tolvex

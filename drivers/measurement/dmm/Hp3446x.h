@@ -15,7 +15,8 @@ public:
 
     // The bytes of a BMP file: the capture's block answer without its
     // header. An answer that is not a block comes back as it is; a closed
-    // session or a silent meter gives an empty text.
+    // session, a silent meter or an answer that did not come whole gives an
+    // empty text (CaptureAnswer).
     std::string CaptureScreen() override;
 };
 

@@ -2,8 +2,8 @@
 
 #include "drivers/measurement/spectrum/AnalyserText.h"
 #include "foundation/text/NumberConvert.h"
+#include "instrument/capture/CaptureAnswer.h"
 #include "instrument/scpi/ScpiBoolean.h"
-#include "instrument/scpi/ScpiBlock.h"
 
 namespace Tolvex {
 
@@ -170,10 +170,10 @@ std::string E444x::CaptureScreen()
 {
     MutexLock lock(InstrumentMutex());
     Write(":MMEM:STOR:SCR 'R:SCREEN.GIF'");
-    const ScpiBlock block(Query(":MMEM:DATA? 'R:SCREEN.GIF'", true));
+    std::string image = CaptureAnswer::Query(*this, ":MMEM:DATA? 'R:SCREEN.GIF'");
     // The file goes, whatever the read gave.
     Write(":MMEM:DEL 'R:SCREEN.GIF'");
-    return block.data;
+    return image;
 }
 
 void E444x::MarkerToPeak(std::int32_t marker) { Write(Marker(marker, ":MAX")); }

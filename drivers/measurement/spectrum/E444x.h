@@ -88,7 +88,8 @@ public:
     bool MarkerTracking(std::int32_t marker) override;
     std::int32_t TracePoints() override;
     void AcquireTrace(std::int32_t trace, std::uint64_t segments) override;
-    // A GIF file, through the analyser's mass memory; empty when nothing came.
+    // A GIF file, through the analyser's mass memory; empty when nothing
+    // came whole (CaptureAnswer).
     std::string CaptureScreen() override;
     void MarkerToPeak(std::int32_t marker) override;
     void SetExternalReference(bool external) override;

@@ -3,7 +3,7 @@
 #include "drivers/sources/rf/RfCommandText.h"
 #include "foundation/text/NumberConvert.h"
 #include "foundation/threads/Mutex.h"
-#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/capture/CaptureAnswer.h"
 #include "instrument/scpi/ScpiBoolean.h"
 
 #include <cmath>
@@ -59,17 +59,7 @@ std::string RsSma100B::CaptureScreen()
     MutexLock lock(InstrumentMutex());
     Write(":HCOPy:DEVice:LANGuage BMP");
     Write(":HCOPy:REGion ALL");
-    const std::string answer = Query(":HCOPy:DATA?", true);
-    const ScpiBlock block(answer);
-    if (!block.valid)
-        return answer;
-    const ScpiBlock::Extent extent = ScpiBlock::ReadExtent(answer.data(), answer.size());
-    // A block cut short is no image. What follows a whole block (its line
-    // feed) stays on the data, as with every other capture.
-    if (extent.known && extent.counted && block.kind == ScpiBlock::DecimalLength &&
-        (!extent.headerComplete || block.data.size() < extent.length))
-        return std::string();
-    return block.data;
+    return CaptureAnswer::Query(*this, ":HCOPy:DATA?");
 }
 
 void RsSma100B::SetChannel(std::int32_t index)

@@ -38,8 +38,7 @@ public:
     // 2.
     std::int32_t ChannelCount() override;
     // The BMP file of the whole screen, with whatever followed the block (its
-    // line feed); empty when the instrument's block is shorter than it
-    // announces.
+    // line feed); empty when the answer did not come whole (CaptureAnswer).
     std::string CaptureScreen() override;
     // 0 the RF output, any other index the clock-synthesis output; stored as
     // given.

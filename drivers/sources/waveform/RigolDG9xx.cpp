@@ -2,7 +2,7 @@
 
 #include "drivers/sources/waveform/AmplitudeValue.h"
 #include "foundation/text/NumberConvert.h"
-#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/capture/CaptureAnswer.h"
 #include "instrument/scpi/ScpiBoolean.h"
 
 #include <algorithm>
@@ -64,14 +64,7 @@ std::int32_t RigolDG9xx::ChannelCount()
 std::string RigolDG9xx::CaptureScreen()
 {
     Write(":HCOP:SDUM:DATA:FORM PNG");
-    const std::string answer = Query(":HCOPy:SDUMp:DATA?", true);
-    const ScpiBlock block(answer);
-    // A read cut off by the time-out leaves the block shorter than its
-    // header says: half an image is no image. What follows a whole block
-    // (its line feed) stays on it.
-    if (block.kind == ScpiBlock::DecimalLength && block.data.size() < static_cast<std::size_t>(block.length))
-        return std::string();
-    return block.data;
+    return CaptureAnswer::Query(*this, ":HCOPy:SDUMp:DATA?");
 }
 
 void RigolDG9xx::SetChannel(std::int32_t index)

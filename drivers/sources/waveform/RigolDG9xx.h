@@ -30,7 +30,8 @@ public:
     ~RigolDG9xx() override;
 
     std::int32_t ChannelCount() override;
-    // The PNG file of the screen; empty when the answer is not a whole block.
+    // The PNG file of the screen; empty when the answer did not come whole
+    // (CaptureAnswer).
     std::string CaptureScreen() override;
     void SetChannel(std::int32_t index) override;
     std::int32_t Channel() override;

@@ -5,7 +5,7 @@
 #include "foundation/text/StringList.h"
 #include "foundation/text/StringUtils.h"
 #include "foundation/threads/Mutex.h"
-#include "instrument/scpi/ScpiBlock.h"
+#include "instrument/capture/CaptureAnswer.h"
 #include "instrument/scpi/ScpiBoolean.h"
 
 #include <cmath>
@@ -139,18 +139,7 @@ std::int32_t Sdg5000::ChannelCount()
 
 std::string Sdg5000::CaptureScreen()
 {
-    // Raw: the image is binary and its last byte may be white space.
-    const std::string answer = Query("SCDP", true);
-    const ScpiBlock block(answer);
-    if (block.valid) {
-        // A read cut off by the time-out leaves a block shorter than its
-        // header announces: half an image is no image.
-        const ScpiBlock::Extent extent = ScpiBlock::ReadExtent(answer.data(), answer.size());
-        const bool headerCut = answer.size() < 2 || (extent.known && !extent.headerComplete);
-        if (headerCut || (extent.known && extent.counted && block.data.size() < extent.length))
-            return std::string();
-    }
-    return block.data;
+    return CaptureAnswer::Query(*this, "SCDP");
 }
 
 void Sdg5000::SetChannel(std::int32_t index)

@@ -33,7 +33,7 @@ public:
 
     std::int32_t ChannelCount() override;
     // The screen as the instrument sends it ("SCDP"), without the block
-    // header; empty when the block is shorter than its header says.
+    // header; empty when the answer did not come whole (CaptureAnswer).
     std::string CaptureScreen() override;
     // 0 selects the first channel, any other index the second.
     void SetChannel(std::int32_t index) override;

@@ -308,6 +308,7 @@ TEST_F(VisaRenderTest, BlockFormsOfTheAnswer)
         {"binary length, fewer bytes than announced", Answer::Raw(std::string("#T\x10\x00wxyz", 8)), ""},
         {"image form", Answer::Raw("#I" + png), png},
         {"image form, cut off by the time-out", Answer::Raw("#I" + png).CutAfter(9), ""},
+        {"a lone block mark: a header cut short", Answer::Raw("#"), ""},
         {"no header: the answer as it came", Answer::Raw(png), png},
         {"no header, cut off by the time-out", Answer::Raw(png).CutAfter(9), ""},
         {"a text answer", Answer::Text("ERROR"), "ERROR\n"},
