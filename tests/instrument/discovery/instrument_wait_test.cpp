@@ -657,10 +657,12 @@ std::string AbandonedSlowQuery(MeterSession& session, const std::function<void()
 
 } // namespace
 
-// A query's read is abandoned while its VISA read still runs. Another
-// session's query, asked after the abandon or queued before it, waits until
-// that read has ended, however it ends, and then gets its own answer: the
-// abandoned read's answer, should it come, reaches nobody.
+// A query's caller leaves its read while its VISA read still runs: the read
+// is abandoned, or a handler of the wait callback throws. Another session's
+// query, asked after that or queued before it, waits until the read has
+// ended, however it ends, and then gets its own answer: the left read's
+// answer, should it come, reaches nobody, and an answer longer than one
+// read is read to its end before the meter hears another command.
 TEST_F(InstrumentWait, AnAbandonedReadKeepsItsInstrumentUntilItsVisaReadHasEnded)
 {
     struct Row {
