@@ -9,7 +9,9 @@
 // A whole answer gives what captures always gave: a block's data with
 // whatever followed it (the length is reported, not applied: the closing
 // line feed stays), an indefinite block's ("#0", "#I") data, and an answer
-// without a block header exactly as it came.
+// that does not begin with "#" exactly as it came (one that does, with
+// length digits that are not all digits, loses what the block parser takes
+// for its header, as it always did).
 #pragma once
 
 #include <string>

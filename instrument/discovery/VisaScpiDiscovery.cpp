@@ -19,6 +19,7 @@
 #include "foundation/text/StringUtils.h"
 #include "instrument/discovery/ResourceCache.h"
 #include "instrument/discovery/VisaScanThread.h"
+#include "instrument/session/VisaIoThread.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -175,8 +176,10 @@ bool VisaScpi::DescribeResource(const std::string& descriptor, ResourceRecord& r
         ~ProbeSession()
         {
             owner.SetOpenFlag(false);
-            viClose(owner.session_);
-            owner.session_ = 0;
+            viClose(owner.session_.exchange(VI_NULL));
+            // A question left (an abandon) ends with the session and lets
+            // its instrument go before the next probe asks anything.
+            owner.ioThread_->AwaitIdle();
             owner.ShareInstrumentMutex(std::string());
         }
     } probe{*this};

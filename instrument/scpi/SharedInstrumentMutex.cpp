@@ -52,7 +52,11 @@ public:
             const auto givenUp = [&] { return mayGiveUp && step.wanted && !step.wanted(); };
             for (;;) {
                 if (!step) {
-                    handedOver_.wait(guard, mine);
+                    handedOver_.wait(guard, [&] { return mine() || givenUp(); });
+                    if (givenUp()) {
+                        Leave(waiter);
+                        return false;
+                    }
                     break;
                 }
                 if (!handedOver_.wait_for(guard, std::chrono::milliseconds(1), mine)) {
@@ -164,6 +168,13 @@ public:
     {
         std::lock_guard<std::mutex> guard(lock_);
         HandOverIfFree();
+    }
+
+    // Plain waits ask again whether they are still wanted.
+    void Wake()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        handedOver_.notify_all();
     }
 
     WaitsForTest Waiting()
@@ -410,6 +421,11 @@ SharedInstrumentMutex::AbandonedReadKeep SharedInstrumentMutex::KeepForAbandoned
 bool SharedInstrumentMutex::KeptForAbandonedRead() const
 {
     return Current()->Kept();
+}
+
+void SharedInstrumentMutex::WakeWaits()
+{
+    Current()->Wake();
 }
 
 void SharedInstrumentMutex::PassAbandonedReads()

@@ -32,7 +32,8 @@
 // lock goes on to the next waiter) and reaches the caller without the lock.
 // A wait that may give up looks once more, when the lock has come to it,
 // whether it was given up meanwhile (WaitStep::wanted): then it leaves the
-// lock to the next waiter rather than take it.
+// lock to the next waiter rather than take it. A plain wait (no step to run)
+// looks too when WakeWaits wakes it, and leaves at once when given up.
 //
 // Abandoned reads: a read whose caller stopped waiting for it (the caller
 // returns, the connection lets the instrument go) may still run in the VISA
@@ -63,11 +64,12 @@ public:
     // What a waiting thread does; both run on it.
     struct WaitStep {
         // After each bound without the lock, with no lock of this mutex
-        // held; false when the wait should end without the lock.
+        // held; false when the wait should end without the lock. None: the
+        // thread waits plainly, without bounds.
         std::function<bool()> run;
-        // When the lock has come to the wait, under the mutex's own lock,
-        // so it calls nothing out; false when the wait was given up
-        // meanwhile. None: always wanted.
+        // When the lock has come to the wait, and when a plain wait is woken
+        // (WakeWaits), under the mutex's own lock, so it calls nothing out;
+        // false when the wait was given up meanwhile. None: always wanted.
         std::function<bool()> wanted;
 
         explicit operator bool() const { return static_cast<bool>(run); }
@@ -102,6 +104,10 @@ public:
         std::size_t keptForAbandonedReads = 0;
     };
     WaitsForTest WaitingForTest() const;
+
+    // Wakes the plain waits for the lock this mutex stands for now, through
+    // any connection, so that they ask whether they are still wanted.
+    void WakeWaits();
 
     // From now on stands for the lock of the instrument with this canonical
     // name, or for a lock of its own when the name is empty. May be called

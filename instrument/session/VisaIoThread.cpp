@@ -168,15 +168,19 @@ void VisaIoThread::Leave() noexcept
             // Out of memory: the read runs on without a keep.
         }
     }
+    std::string dropped;
     {
         std::lock_guard<std::mutex> lock(doneLock_);
         if (busy_.load(std::memory_order_relaxed)) {
             callerLeft_ = true;
             heldForRead_ = std::move(keep);
+        } else {
+            // Completed meanwhile: nobody takes its answer.
+            dropped.swap(answer_);
         }
     }
-    // The read has ended meanwhile: the keep goes at once, not under the
-    // lock, as letting it go may run anything.
+    // The keep of a read that has ended goes at once, not under the lock,
+    // as letting it go may run anything.
     keep.reset();
 }
 

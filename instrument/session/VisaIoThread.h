@@ -59,8 +59,7 @@ public:
     // The text flag is the caller's (a text answer is wanted).
     using AnswerReader = std::function<ViStatus(ViSession session, bool text, std::string& answer)>;
     // Keeps the instrument for a read its caller leaves while it runs, as
-    // long as the token lives. Called on the caller's thread, which holds the
-    // instrument.
+    // long as the token lives. Called on the caller's thread.
     using InstrumentKeeper = std::function<std::shared_ptr<const void>()>;
     // Whether the caller's call was abandoned; asked on the calling thread.
     using Abandoned = std::function<bool()>;

@@ -124,24 +124,28 @@ SharedInstrumentMutex::WaitStep VisaScpi::InstrumentWaitStep()
         };
         return {goOn, goOn};
     }
+    // Inside a destructor nothing is called out, and nothing abandons: the
+    // wait is a plain one.
+    if (destroying_)
+        return {};
+    // An abandon ends the wait, also one that comes as the instrument comes
+    // free; so does a command of this thread given up before, which its
+    // calls go on with (the read of its answer).
+    const auto wanted = [this] { return !CallAbandoned() && !CommandGivenUp(); };
     // The GUI thread stays live as during a pending read: the application
     // processes its events, and calls nested in them on this session are
-    // refused. An abandon meanwhile ends the wait, also one that comes as
-    // the instrument comes free; so does a command of this thread given up
-    // before, which its calls go on with (the read of its answer). Inside a
-    // destructor nothing is called out: the wait is a plain one.
-    if (Platform::CurrentThreadId() == Sylvarn::MainThreadId() && !destroying_) {
-        const auto wanted = [this] { return !CallAbandoned() && !CommandGivenUp(); };
-        const auto run = [this, wanted] {
-            {
-                ReadScope waiting(this, ReadKind::Transport);
-                IoWaitEvent.Raise(Sylvarn::NotifyEvent());
-            }
-            return wanted();
-        };
-        return {run, wanted};
-    }
-    return {};
+    // refused. Another thread waits plainly, until the instrument comes or
+    // an abandon wakes it.
+    if (Platform::CurrentThreadId() != Sylvarn::MainThreadId())
+        return {nullptr, wanted};
+    const auto run = [this, wanted] {
+        {
+            ReadScope waiting(this, ReadKind::Transport);
+            IoWaitEvent.Raise(Sylvarn::NotifyEvent());
+        }
+        return wanted();
+    };
+    return {run, wanted};
 }
 
 void VisaScpi::BeginDestruction()
@@ -214,12 +218,13 @@ void VisaScpi::Close()
     if (!IsOpen())
         return;
     SetOpenFlag(false);
-    viClose(session_);
+    // Gone before it is closed: a left read that runs on reads no further
+    // piece from a handle the library may give out again.
+    viClose(session_.exchange(VI_NULL));
     // Closing ends a read that was abandoned: once it has, and has let go
     // the instrument it kept, the session opened again sends its first
     // command.
     ioThread_->AwaitIdle();
-    session_ = VI_NULL;
     unansweredWrite_ = VI_NULL;
     ForgetCommandMarks();
     // Closing removed the handlers, whatever the flags said.
@@ -275,9 +280,19 @@ std::string VisaScpi::ReadRaw()
         lastReadStatus_ = VI_ERROR_ABORT;
         return std::string();
     }
+    // A command abandoned as it went out has its answer read, once: a later
+    // read of this thread has nothing to wait for.
+    const bool commandAbandoned = CommandAbandoned();
+    if (commandAbandoned)
+        MarkCommandGivenUp();
     // The instrument did not take the command this read would answer:
-    // waiting the time-out out would only delay the same result.
+    // waiting the time-out out would only delay the same result (of an
+    // abandoned call, an aborted read).
     if (session != VI_NULL && unansweredWrite_.exchange(VI_NULL) == session) {
+        if (commandAbandoned || CallAbandoned()) {
+            lastReadStatus_ = VI_ERROR_ABORT;
+            return std::string();
+        }
         lastReadStatus_ = VI_ERROR_TMO;
         ReadTimeoutEvent.Raise(Sylvarn::NotifyEvent());
         return std::string();
@@ -291,7 +306,7 @@ std::string VisaScpi::ReadRaw()
     ViStatus status = VI_ERROR_ABORT;
     try {
         status = ioThread_->Read(session, IsTextRead(), result,
-                                 [this] { return CommandAbandoned() || CallAbandoned(); });
+                                 [this, commandAbandoned] { return commandAbandoned || CallAbandoned(); });
     } catch (...) {
         lastReadStatus_ = VI_ERROR_ABORT;
         throw;
@@ -329,6 +344,9 @@ ViStatus VisaScpi::ReadAnswer(ViSession session, bool text, std::string& answer)
             if (serial && SerialAnswerEnds(answer, text))
                 break;
         }
+        // The session was closed meanwhile (its left read ran on).
+        if (session_.load() != session)
+            break;
     }
     GiveBackUnusedRoom(answer);
     return status;
@@ -337,6 +355,7 @@ ViStatus VisaScpi::ReadAnswer(ViSession session, bool text, std::string& answer)
 void VisaScpi::AbandonRead()
 {
     AbandonCallsUnderWay();
+    SharedMutex().WakeWaits();
     ioThread_->Abandon();
 }
 

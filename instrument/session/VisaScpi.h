@@ -46,8 +46,8 @@
 // command on the session, Open or Close, its reads of the session (and its
 // waits for the instrument) end the same way at once, so that the read that
 // follows a command given up does not wait for its answer. Another thread
-// waits plainly; its call, abandoned meanwhile, writes nothing once the
-// instrument comes, and ends the same way (see below). Inside a destructor
+// waits plainly, without a callback, but an abandon ends its wait at once
+// the same way (see below). Inside a destructor
 // (BeginDestruction) no wait calls anything out: the session waits plainly,
 // without IoWaitEvent. On a scan thread the wait ends when the thread's
 // owner stops it (the session is destroyed): the probe gives the instrument
@@ -100,9 +100,11 @@
 // instrument (a write made meanwhile, by this session or by a thread that
 // held the instrument across the abandon, writes nothing, and the read
 // after it ends at once). This session's own calls do not wait for it:
-// their reads end at once while it runs. Close, which sends nothing to the
-// instrument, and the calls of a session being destroyed do not wait for
-// it either, so that the program's end never waits out its time-out.
+// their reads end at once while it runs. Nor does a close of any session
+// of the instrument wait for it as for a question in flight (it sends
+// nothing to the instrument; the session's own close ends the read), nor
+// any call of a session being destroyed, so that the program's end never
+// waits out its time-out.
 //
 // Refused writes: when the VISA library reports that the instrument did not
 // take a command (no listeners, a time-out or an I/O error of the write),

@@ -876,8 +876,8 @@ public:
 // the call ends at once with an aborted read, and the read of its answer
 // runs on and keeps the meter until the answer has come, so that another
 // session's query waits and gets its own answer. Made while the call waits
-// for the meter, on a thread that waits plainly, nothing is written. The
-// session's next query is its own again.
+// for the meter, on a thread that waits plainly, the wait ends at once and
+// nothing is written. The session's next query is its own again.
 TEST_F(InstrumentWait, AnAbandonEndsTheQueryItInterruptsWhateverItsStep)
 {
     enum class Step { Writing, BetweenWriteAndRead, WaitingForTheMeter };
@@ -924,18 +924,24 @@ TEST_F(InstrumentWait, AnAbandonEndsTheQueryItInterruptsWhateverItsStep)
         } else if (row.step == Step::BetweenWriteAndRead) {
             asking.afterWrite = [&] { asking.AbandonRead(); };
         } else {
+            // The question stays in flight until the call has ended.
             question = std::make_unique<QuestionInFlight>(other);
             ASSERT_TRUE(question->Held());
             abandoner = std::thread([&] {
                 EXPECT_TRUE(TestSupport::WaitUntil([&] { return other.Waits().queued == 1; }));
                 asking.AbandonRead();
-                question->Release();
             });
         }
 
         std::string answer;
         ViStatus status = VI_SUCCESS;
-        std::thread calling([&] {
+        std::thread calling;
+        TestSupport::JoinGuard joinCalling(calling, [&] {
+            if (question)
+                question->Release();
+            asking.Close();
+        });
+        calling = std::thread([&] {
             if (row.writeThenRead) {
                 asking.Write("SLOW?");
                 answer = asking.Read();
@@ -945,8 +951,13 @@ TEST_F(InstrumentWait, AnAbandonEndsTheQueryItInterruptsWhateverItsStep)
             status = asking.LastReadStatus();
         });
         {
-            // A call that waits for the answer is ended by closing its session.
-            TestSupport::Watchdog watchdog([&] { asking.Close(); });
+            // A call that waits for the meter, or for the answer, is ended by
+            // letting the question go and closing its session.
+            TestSupport::Watchdog watchdog([&] {
+                if (question)
+                    question->Release();
+                asking.Close();
+            });
             calling.join();
             watchdog.Done();
             EXPECT_FALSE(watchdog.Fired()) << "the call went on after the abandon";
@@ -957,6 +968,7 @@ TEST_F(InstrumentWait, AnAbandonEndsTheQueryItInterruptsWhateverItsStep)
         EXPECT_EQ(VI_ERROR_ABORT, status);
 
         if (row.step == Step::WaitingForTheMeter) {
+            EXPECT_EQ(1u, question->Holding()) << "the call waited for the worker's question";
             EXPECT_EQ("+1.5", question->Finish());
             EXPECT_EQ(Lines({"READ?"}), SimBench::ReceivedLines(kMeter)) << "the command given up went out";
             EXPECT_EQ(0u, other.Waits().keptForAbandonedReads);

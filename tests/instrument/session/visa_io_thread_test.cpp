@@ -244,7 +244,7 @@ TEST_F(VisaIoThreadTest, AReadItsCallerLeavesKeepsTheInstrumentUntilItHasEnded)
 
         io.AwaitIdle();
         EXPECT_TRUE(letGo) << "the wait returned before the keep was let go";
-        EXPECT_EQ(kIdentity + "\n", Ask(io, "*IDN?", status)) << "the answer left behind was not dropped";
+        EXPECT_EQ(kIdentity + "\n", Ask(io, "*IDN?", status)) << "the left read's answer reached the next read";
         EXPECT_EQ(VI_SUCCESS, status);
         EXPECT_EQ(1, keeps);
     }

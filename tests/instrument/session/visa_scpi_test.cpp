@@ -6,11 +6,13 @@
 #include "tests/support/KernelThreadId.h"
 #include "tests/support/IoEventRecorder.h"
 #include "tests/support/JoinGuard.h"
+#include "tests/support/ObservedSession.h"
 #include "tests/support/SimBenchFixture.h"
 #include "tests/support/Wait.h"
 
 #include "instrument/session/SerialPortSettings.h"
 #include "instrument/session/VisaScpi.h"
+#include "platform/visa/sim/SimSync.h"
 #include "settings/UserRegistry.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,18 @@ private:
     TestSupport::IoEventRecorder io_; // last: its callback writes the log
 };
 
+// A session that runs a function between the write of a command and
+// whatever follows it.
+class HookedSession : public TestSupport::ObservedSession {
+public:
+    std::function<void()> afterWrite;
+    void AfterWrite() override
+    {
+        if (afterWrite)
+            afterWrite();
+    }
+};
+
 class VisaScpiTest : public TestSupport::SimBenchFixture {
 protected:
     void SetUp() override
@@ -184,7 +198,7 @@ protected:
         SimBench::Reset();
         SimBench::SetTimeScale(0.001);
         Bench(kBench);
-        session_ = std::make_unique<VisaScpi>();
+        session_ = std::make_unique<HookedSession>();
         recorder_ = std::make_unique<Recorder>(*session_);
         session_->SetResources({Record(kUsb, VI_INTF_USB), Record(kGpib, VI_INTF_GPIB),
                                 Record(kSerial, VI_INTF_ASRL, "ASRL1, /dev/ttyS0"), Record(kVxi, VI_INTF_VXI),
@@ -217,7 +231,7 @@ protected:
             ASSERT_TRUE(registry.WriteString(v.first, v.second));
     }
 
-    std::unique_ptr<VisaScpi> session_;
+    std::unique_ptr<HookedSession> session_;
     std::unique_ptr<Recorder> recorder_;
     ViSession opened_ = 0; // the handle of the last OpenAt
 };
@@ -343,6 +357,17 @@ TEST_F(VisaScpiTest, AReadAfterARefusedWriteEndsAsATimeOutWithoutWaiting)
         EXPECT_EQ(row.reads, Statuses("viRead"));
         EXPECT_EQ(row.log, recorder_->log);
     }
+
+    // A query abandoned as its refused command went out reads as aborted,
+    // not as a time-out.
+    Restart();
+    session_->SetResources({Record(kNobody, VI_INTF_GPIB)});
+    OpenAt(0);
+    session_->afterWrite = [&] { session_->AbandonRead(); };
+    EXPECT_EQ("", session_->Query("*IDN?"));
+    EXPECT_EQ(VI_ERROR_ABORT, session_->LastReadStatus());
+    EXPECT_EQ(std::vector<ViStatus>{}, Statuses("viRead"));
+    EXPECT_EQ(Lines({"> *IDN?\n"}), recorder_->log);
 
     // The refusal is forgotten by the next write, and by closing the session.
     Restart();
@@ -1027,6 +1052,34 @@ TEST_F(VisaScpiTest, PendingReadRaisesIoWaitAndRefusesNestedCalls)
     // After the read the session works as before.
     recorder_->duringRead = nullptr;
     EXPECT_EQ("ACME,X1,SN1,1.0", session_->Query("*IDN?"));
+}
+
+// A Write abandoned while its command goes out leaves the Read after it
+// aborted at once; the answer is read on the I/O thread, for nobody, and
+// once: a second Read of that thread starts no read of its own.
+TEST_F(VisaScpiTest, AWriteAbandonedAsItGoesOutHasItsAnswerReadOnceForNobody)
+{
+    session_->SetTimeout(600000);
+    OpenAt(1);
+    Visa::HeldLine held(kGpib, "SLOW?", Answer::Text("late").Delayed(20000));
+    std::thread abandoner([&] {
+        EXPECT_TRUE(held.WaitUntilHeld(1, TestSupport::kWaitBound));
+        session_->AbandonRead();
+        held.Release();
+    });
+    TestSupport::JoinGuard joinAbandoner(abandoner, [&] { held.Release(); });
+    session_->Write("SLOW?");
+    abandoner.join();
+    EXPECT_EQ("", session_->Read());
+    EXPECT_EQ(VI_ERROR_ABORT, session_->LastReadStatus());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return session_->Waits().keptForAbandonedReads == 0; }));
+
+    EXPECT_EQ("", session_->Read());
+    EXPECT_EQ(VI_ERROR_ABORT, session_->LastReadStatus());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return session_->Waits().keptForAbandonedReads == 0; }));
+    EXPECT_EQ((std::vector<ViStatus>{VI_SUCCESS}), Statuses("viRead")) << "one read took the answer";
+    EXPECT_EQ((Lines{"> SLOW?\n"}), recorder_->log);
+    EXPECT_EQ("ACME,G5,SN5,1.0", session_->Query("*IDN?"));
 }
 
 TEST_F(VisaScpiTest, AnAbandonedReadEndsAtOnceUnansweredAndClosingEndsItsVisaRead)
